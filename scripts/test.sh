@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds twice (plain, and with AddressSanitizer and
+# UndefinedBehaviorSanitizer), and runs every test of both builds against a real
+# X display and a real sound server. Then runs the fuzz targets for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/setup.sh
+scripts/build.sh build
+scripts/build.sh build-asan -DSTRUMVALE_SANITIZE=ON -DSTRUMVALE_BENCH=OFF
+
+source scripts/test-services.sh
+trap stop_test_services EXIT
+start_test_services
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+ctest --test-dir build --output-on-failure -j2 || status=1
+ctest --test-dir build-asan --output-on-failure -j2 || status=1
+if [ -x scripts/fuzz.sh ]; then
+  scripts/fuzz.sh || status=1
+fi
+exit $status
