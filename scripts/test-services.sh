@@ -15,13 +15,14 @@ stop_test_services() {
 }
 
 start_test_services() {
-  # X display: the first free number from 90 up.
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp > "$services_dir/xvfb.log" 2>&1 &
+  # X display: the server picks a free number itself and reports it, so that several
+  # test runs on one machine never share or race for a display.
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3> "$services_dir/display" \
+    > "$services_dir/xvfb.log" 2>&1 &
   services_pids+=($!)
-  export DISPLAY=":$n"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -s "$services_dir/display" ] && break; sleep 0.1; done
+  [ -s "$services_dir/display" ] || { cat "$services_dir/xvfb.log"; return 1; }
+  export DISPLAY=":$(head -n 1 "$services_dir/display")"
 
   # Sound server: anonymous access, so tests with their own HOME still reach it.
   pulse_home=$services_dir/pulse-home

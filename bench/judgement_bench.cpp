@@ -1,0 +1,122 @@
+// Cost of one judgement tick (the autoplay bot's input plus svl_player_logic) on the
+// densest list of the packaged real songs and on generated charts of 1,000 to 100,000
+// notes at the same density: the cost per tick must not grow with the chart's length.
+#include <allegro5/allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/autoplay.h"
+#include "game/song.h"
+#include "game/state_game_player.h"
+#include "midi/io_allegro.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/test_game.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs one tick per iteration, starting the chart over (untimed) when it is done.
+void run_ticks(benchmark::State &state, SVL_GAME *game, int first_tick, int last_tick) {
+  game->position = first_tick;
+  for (auto _ : state) {
+    svl_autoplay_logic(game);
+    svl_player_logic(game);
+    if (++game->position > last_tick) {
+      state.PauseTiming();
+      svl_initialize_player(game);
+      game->position = first_tick;
+      state.ResumeTiming();
+    }
+  }
+  benchmark::DoNotOptimize(game->player[0].score);
+}
+
+// A chart of `count` notes, a group every 6 ticks: singles, chords, hammer-ons, sustains.
+std::vector<TEST_NOTE> generated_chart(int count) {
+  std::vector<TEST_NOTE> chart;
+  for (int group = 0; static_cast<int>(chart.size()) < count; group++) {
+    int start = 100 + group * 6;
+    int fret = group % 5;
+    bool hopo = group % 7 == 3;
+    int length = group % 11 == 0 ? 20 : 0;
+    chart.push_back({fret, start, length, hopo});
+    if (group % 4 == 1 && static_cast<int>(chart.size()) < count)
+      chart.push_back({(fret + 2) % 5, start, length});
+  }
+  return chart;
+}
+
+void BM_JudgementTickGenerated(benchmark::State &state) {
+  TEST_GAME test(generated_chart(static_cast<int>(state.range(0))), -240);
+  run_ticks(state, test.game.get(), -240, test.notes.back().start + 100);
+  state.counters["notes"] = static_cast<double>(test.notes.size());
+}
+BENCHMARK(BM_JudgementTickGenerated)->Arg(1000)->Arg(10000)->Arg(100000);
+
+struct DENSEST_LIST {
+  std::string folder;
+  int track = -1, difficulty = -1;
+  double notes_per_second = 0.0;
+};
+
+DENSEST_LIST find_densest_list() {
+  DENSEST_LIST best;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(real_songs_folder(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename() != "notes.mid") continue;
+    ALLEGRO_PATH *path = al_create_path(it->path().string().c_str());
+    SVL_SONG *song = svl_load_song(path);
+    al_destroy_path(path);
+    if (!song) continue;
+    for (int t = 0; t < SVL_SONG_MAX_TRACKS; t++) {
+      for (int d = 0; d < SVL_SONG_DIFFICULTIES; d++) {
+        const SVL_SONG_TRACK &list = song->track[t][d];
+        if (list.note_count <= 5) continue;
+        int span = list.notes[list.note_count - 1]->start - list.notes[0]->start;
+        double density = list.note_count * 60.0 / std::max(span, 1);
+        if (density > best.notes_per_second) best = {it->path().parent_path().string(), t, d, density};
+      }
+    }
+    svl_destroy_song(song);
+  }
+  return best;
+}
+
+void BM_JudgementTickDensestRealList(benchmark::State &state) {
+  al_init();
+  mfk_io_set_allegro_driver();
+  DENSEST_LIST densest = find_densest_list();
+  if (densest.track < 0) {
+    state.SkipWithError("no real songs found");
+    return;
+  }
+  ALLEGRO_PATH *path = al_create_path_for_directory(densest.folder.c_str());
+  SVL_SONG *song = svl_load_song(path);
+  al_destroy_path(path);
+  const SVL_SONG_TRACK &list = song->track[densest.track][densest.difficulty];
+  int last_tick = list.notes[list.note_count - 1]->start + list.notes[list.note_count - 1]->length + 100;
+  svl_song_mark_beats(song, last_tick / 60.0);
+
+  TEST_GAME test({});  // only its guitar and game record; the real chart replaces its own
+  test.game->song = song;
+  test.player().track = densest.track;
+  test.player().difficulty = densest.difficulty;
+  svl_initialize_player(test.game.get());
+  run_ticks(state, test.game.get(), song->beat[0]->start, last_tick);
+  state.counters["notes"] = list.note_count;
+  state.counters["notes_per_second"] = densest.notes_per_second;
+  state.SetLabel(fs::path(densest.folder).filename().string() + " track " + std::to_string(densest.track) +
+                 " difficulty " + std::to_string(densest.difficulty));
+  test.game->song = &test.song;
+  svl_destroy_song(song);
+}
+BENCHMARK(BM_JudgementTickDensestRealList);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+// The one game record: everything the game creates hangs off it, and its address is
+// the framework's user data, so every screen and menu callback reaches it.
+// Depends on the guitar (game/controller.h), the song library and the profiles.
+#pragma once
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_font.h>
+
+#include "game/controller.h"
+#include "game/state_game.h"
+
+struct SVL_SONG_LIST;
+struct SVL_PROFILES;
+
+struct SVL_INSTANCE {
+  ALLEGRO_FONT *font;               // managed: "data/teen.ttf" at 20, in-game text
+  ALLEGRO_FONT *large_font;         // managed: "data/teen.ttf" at 40, menus and song list
+  ALLEGRO_BITMAP *platinum_bitmap;  // managed: "data/platinum_record.png"
+  SVL_CONTROLLER_HOLDER controller_state;  // the guitar, read once per tick
+  SVL_SONG_LIST *song_list;         // owned
+  SVL_PROFILES *profiles;           // owned
+  int selected_song;                // index into the song list's entry table
+  int list_score_track;             // the track and difficulty whose best score the
+  int list_score_difficulty;        // song list shows
+  int state;                        // SVL_STATE_*
+  SVL_GAME game;                    // the game record, embedded
+};
+
+// Allocates a zero-filled instance; null when memory runs out. Free with
+// svl_destroy_instance (which frees only the record: app_exit releases its contents).
+SVL_INSTANCE *svl_create_instance(void);
+void svl_destroy_instance(SVL_INSTANCE *instance);

@@ -1,0 +1,141 @@
+// Profiles: loading with compaction, the first-run "Guest", saving (and removing the
+// files a compaction left behind), appending, and safe copies of a profile's name.
+// Depends on Allegro 5 (configuration files, file interface state) and kwf/kwf.h (the
+// user data folder, kwf_get_filename).
+#include "game/profile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kwf/kwf.h"
+
+constexpr int FILE_NAME_SIZE = 1024;
+constexpr const char *SETTINGS_SECTION = "Settings";
+constexpr const char *NAME_KEY = "Name";
+constexpr const char *FIRST_RUN_NAME = "Guest";
+constexpr const char *NAMELESS_NAME = "Unknown";
+
+// Profiles live on the real disk whatever file interface the rest of the program uses.
+struct STANDARD_FILES {
+  ALLEGRO_STATE saved;
+  const ALLEGRO_FS_INTERFACE *saved_fs;
+  STANDARD_FILES() : saved_fs(al_get_fs_interface()) {
+    al_store_state(&saved, ALLEGRO_STATE_NEW_FILE_INTERFACE);
+    al_set_standard_file_interface();
+    al_set_standard_fs_interface();
+  }
+  ~STANDARD_FILES() {
+    al_restore_state(&saved);
+    al_set_fs_interface(saved_fs);
+  }
+  STANDARD_FILES(const STANDARD_FILES &) = delete;
+  STANDARD_FILES &operator=(const STANDARD_FILES &) = delete;
+};
+
+// "profile<number>.dat" in the user data folder; false when there is no data folder or
+// the name does not fit.
+static bool profile_filename(int number, char *buffer, int size) {
+  buffer[0] = '\0';
+  if (!kwf_data_path) return false;
+  if (!kwf_get_filename(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP), "profile",
+                        buffer, size) ||
+      !buffer[0])
+    return false;
+  size_t length = std::strlen(buffer);
+  int written = std::snprintf(buffer + length, size - length, "%d.dat", number);
+  return written > 0 && static_cast<size_t>(written) < size - length;
+}
+
+// A folder opens and reads as an empty configuration; only plain files are profiles.
+static bool is_plain_file(const char *filename) {
+  ALLEGRO_FS_ENTRY *entry = al_create_fs_entry(filename);
+  if (!entry) return false;
+  bool plain = al_fs_entry_exists(entry) && (al_get_fs_entry_mode(entry) & ALLEGRO_FILEMODE_ISFILE);
+  al_destroy_fs_entry(entry);
+  return plain;
+}
+
+static unsigned int file_bit(int number) { return 1u << number; }
+
+// Puts config at entry count. A file without a name gets one, so every entry has a name
+// to list and upload.
+static void append_profile(SVL_PROFILES *profiles, ALLEGRO_CONFIG *config) {
+  if (!al_get_config_value(config, SETTINGS_SECTION, NAME_KEY))
+    al_set_config_value(config, SETTINGS_SECTION, NAME_KEY, NAMELESS_NAME);
+  SVL_PROFILE &profile = profiles->profile[profiles->count++];
+  profile.config = config;
+  profile.name = al_get_config_value(config, SETTINGS_SECTION, NAME_KEY);
+}
+
+static bool add_named_profile(SVL_PROFILES *profiles, const char *name) {
+  if (profiles->count >= SVL_MAX_PROFILES) return false;
+  ALLEGRO_CONFIG *config = al_create_config();
+  if (!config) return false;
+  al_set_config_value(config, SETTINGS_SECTION, NAME_KEY, name ? name : "");
+  append_profile(profiles, config);
+  return true;
+}
+
+SVL_PROFILES *svl_load_profiles(void) {
+  auto *profiles = static_cast<SVL_PROFILES *>(std::calloc(1, sizeof(SVL_PROFILES)));
+  if (!profiles) return nullptr;
+  STANDARD_FILES standard_files;
+  char filename[FILE_NAME_SIZE];
+  for (int number = 0; number < SVL_MAX_PROFILES; number++) {
+    if (!profile_filename(number, filename, sizeof filename) || !is_plain_file(filename)) continue;
+    ALLEGRO_CONFIG *config = al_load_config_file(filename);
+    if (!config) continue;
+    append_profile(profiles, config);
+    profiles->disk_files |= file_bit(number);
+  }
+  if (profiles->count == 0) add_named_profile(profiles, FIRST_RUN_NAME);
+  return profiles;
+}
+
+int svl_save_profiles(SVL_PROFILES *profiles) {
+  if (!profiles) return 1;
+  STANDARD_FILES standard_files;
+  char filename[FILE_NAME_SIZE];
+  bool all_saved = true;
+  for (int i = 0; i < profiles->count; i++) {
+    if (profile_filename(i, filename, sizeof filename) &&
+        al_save_config_file(filename, profiles->profile[i].config))
+      profiles->disk_files |= file_bit(i);
+    else
+      all_saved = false;
+  }
+  // A file past count still holds a profile that now lives at a lower number (or was
+  // removed); it goes only once that copy is safely on disk.
+  if (!all_saved) return 1;
+  for (int number = profiles->count; number < SVL_MAX_PROFILES; number++) {
+    if (!(profiles->disk_files & file_bit(number))) continue;
+    if (profile_filename(number, filename, sizeof filename) &&
+        (al_remove_filename(filename) || !al_filename_exists(filename)))
+      profiles->disk_files &= ~file_bit(number);
+  }
+  return 1;
+}
+
+void svl_destroy_profiles(SVL_PROFILES *profiles) {
+  if (!profiles) return;
+  for (int i = 0; i < profiles->count; i++) al_destroy_config(profiles->profile[i].config);
+  std::free(profiles);
+}
+
+bool svl_add_profile(SVL_PROFILES *profiles, const char *name) {
+  return profiles && add_named_profile(profiles, name);
+}
+
+void svl_copy_profile_name(char *area, int size, const char *name) {
+  if (!area || size < 1) return;
+  if (!name) name = "";
+  size_t length = std::strlen(name);
+  if (length >= static_cast<size_t>(size)) {
+    // Back off to the start of the character the cut would split.
+    length = size - 1;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) length--;
+  }
+  std::memcpy(area, name, length);
+  area[length] = '\0';
+}

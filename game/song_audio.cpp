@@ -1,0 +1,197 @@
+// Song audio: loads a song folder's Ogg Vorbis streams and starts them in a single pass
+// of the default mixer, using a post-process callback that counts mixer passes.
+// Depends on Allegro's audio and codec add-ons and the framework's debug hook.
+#include "game/song_audio.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+#include "kwf/debug.h"  // kwf_debug_message
+
+// Streams are read in 4 buffers of 1024 samples: short enough that all four start fast.
+constexpr size_t STREAM_BUFFERS = 4;
+constexpr unsigned int STREAM_BUFFER_SAMPLES = 1024;
+// The longest a start waits for one mixer pass (no audio device: give up and go on).
+constexpr double CALLBACK_TIMEOUT_SECONDS = 1.0;
+// Time the stream decoders get to refill their buffers after a mixer pass.
+constexpr double DECODER_REFILL_SECONDS = 0.005;
+// Decoder positions closer than this count as the same place in the song.
+constexpr double SAME_POSITION_SECONDS = 0.001;
+
+static const char *const stream_file_name[] = {"song.ogg", "guitar.ogg", "rhythm.ogg",
+                                               "drums.ogg"};
+
+// Mixer passes seen since the main thread last reset it; the mixer thread increments it.
+static std::atomic<int> svl_song_audio_callback_counter{0};
+
+static void svl_song_audio_callback(void *, unsigned int, void *) {
+  svl_song_audio_callback_counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Busy-waits until the mixer has finished a pass: true when it did, false after the
+// time-out.
+// Returning right after a pass leaves the whole next pass for starting the streams.
+static bool wait_for_callback() {
+  svl_song_audio_callback_counter.store(0, std::memory_order_relaxed);
+  double start = al_get_time();
+  while (svl_song_audio_callback_counter.load(std::memory_order_relaxed) == 0) {
+    if (al_get_time() - start >= CALLBACK_TIMEOUT_SECONDS) return false;
+  }
+  return true;
+}
+
+static ALLEGRO_AUDIO_STREAM *first_stream(const SVL_SONG_AUDIO *audio) {
+  for (ALLEGRO_AUDIO_STREAM *stream : audio->stream)
+    if (stream) return stream;
+  return nullptr;
+}
+
+// True when every stream's decoder stands where the first one's does.
+static bool decoders_agree(const SVL_SONG_AUDIO *audio) {
+  ALLEGRO_AUDIO_STREAM *first = first_stream(audio);
+  if (!first) return true;
+  double position = al_get_audio_stream_position_secs(first);
+  for (ALLEGRO_AUDIO_STREAM *stream : audio->stream) {
+    if (stream && std::fabs(al_get_audio_stream_position_secs(stream) - position) >
+                      SAME_POSITION_SECONDS)
+      return false;
+  }
+  return true;
+}
+
+static void remove_callback(ALLEGRO_MIXER *mixer) {
+  kwf_debug_message("\tRemoving mixer callback...\n");
+  if (mixer) al_set_mixer_postprocess_callback(mixer, nullptr, nullptr);
+}
+
+static bool start_streams(SVL_SONG_AUDIO *audio) {
+  ALLEGRO_MIXER *mixer = al_get_default_mixer();
+  kwf_debug_message("\tSetting mixer callback...\n");
+  if (!mixer || !al_set_mixer_postprocess_callback(mixer, svl_song_audio_callback, nullptr))
+    kwf_debug_message("\tFailed to set mixer callback!\n");
+
+  kwf_debug_message("\tWaiting for callback counter...\n");
+  bool mixer_running = wait_for_callback();
+
+  kwf_debug_message("\tStarting audio streams...\n");
+  double last_position = 0.0;
+  for (int slot = 0; slot < SVL_SONG_AUDIO_MAX_STREAMS; slot++) {
+    ALLEGRO_AUDIO_STREAM *stream = audio->stream[slot];
+    if (!stream) continue;
+    kwf_debug_message("\t\tStart audio stream %d...\n", slot);
+    if (!mixer || !al_attach_audio_stream_to_mixer(stream, mixer)) {
+      kwf_debug_message("\t\tFailed to attach stream %d to audio mixer\n", slot);
+      remove_callback(mixer);
+      return false;
+    }
+    last_position = al_get_audio_stream_position_secs(stream);
+    if (!al_set_audio_stream_playing(stream, true)) {
+      kwf_debug_message("\t\tFailed to start playing audio stream %d\n", slot);
+      remove_callback(mixer);
+      return false;
+    }
+  }
+
+  // A second pass ran while starting, so the streams may be a pass apart: line them up
+  // again at the position the last one started from.
+  if (svl_song_audio_callback_counter.load(std::memory_order_relaxed) > 1) {
+    kwf_debug_message("\tAudio stream start took too long, waiting for callback counter...\n");
+    wait_for_callback();
+    kwf_debug_message("\tRewinding audio streams...\n");
+    svl_set_song_audio_position(audio, last_position);
+  }
+
+  // A stream decodes only once it plays, so a decoder that misses the first passes
+  // leaves its stream behind for good, whatever the start did. Give the decoders two
+  // passes to fill up and line them up again if one lags.
+  if (mixer_running && audio->stream_count > 1 && wait_for_callback() && wait_for_callback()) {
+    al_rest(DECODER_REFILL_SECONDS);
+    if (!decoders_agree(audio)) {
+      kwf_debug_message("\tRealigning audio streams...\n");
+      svl_set_song_audio_position(audio, svl_get_song_audio_position(audio));
+    }
+  }
+  audio->playing = true;
+  remove_callback(mixer);
+  return true;
+}
+
+static void stop_streams(SVL_SONG_AUDIO *audio) {
+  kwf_debug_message("\tStopping audio streams...\n");
+  for (ALLEGRO_AUDIO_STREAM *stream : audio->stream) {
+    if (!stream) continue;
+    al_set_audio_stream_playing(stream, false);
+    al_detach_audio_stream(stream);
+  }
+  audio->playing = false;
+}
+
+SVL_SONG_AUDIO *svl_load_song_audio(const ALLEGRO_PATH *path) {
+  auto *audio = static_cast<SVL_SONG_AUDIO *>(al_calloc(1, sizeof(SVL_SONG_AUDIO)));
+  if (!audio) return nullptr;
+  std::unique_ptr<ALLEGRO_PATH, decltype(&al_destroy_path)> file(al_clone_path(path),
+                                                                  al_destroy_path);
+  if (!file) {
+    al_free(audio);
+    return nullptr;
+  }
+  for (int slot = 0; slot < 4; slot++) {
+    al_set_path_filename(file.get(), stream_file_name[slot]);
+    ALLEGRO_AUDIO_STREAM *stream = al_load_audio_stream(
+        al_path_cstr(file.get(), ALLEGRO_NATIVE_PATH_SEP), STREAM_BUFFERS, STREAM_BUFFER_SAMPLES);
+    if (!stream) continue;
+    // Streams come out playing; they must wait for the start that lines them all up.
+    al_set_audio_stream_playing(stream, false);
+    audio->stream[slot] = stream;
+    audio->stream_count++;
+    audio->length = std::max(audio->length, al_get_audio_stream_length_secs(stream));
+  }
+  return audio;
+}
+
+void svl_destroy_song_audio(SVL_SONG_AUDIO *audio) {
+  if (!audio) return;
+  if (audio->playing) stop_streams(audio);
+  for (ALLEGRO_AUDIO_STREAM *stream : audio->stream)
+    if (stream) al_destroy_audio_stream(stream);
+  al_free(audio);
+}
+
+bool svl_set_song_audio_playing(SVL_SONG_AUDIO *audio, bool playing) {
+  kwf_debug_message("svl_set_song_audio_playing() enter\n");
+  bool ok = true;
+  if (playing && !audio->playing)
+    ok = start_streams(audio);
+  else if (!playing && audio->playing)
+    stop_streams(audio);
+  if (ok) kwf_debug_message("svl_set_song_audio_playing() exit\n");
+  return ok;
+}
+
+void svl_set_song_audio_position(SVL_SONG_AUDIO *audio, double seconds) {
+  for (ALLEGRO_AUDIO_STREAM *stream : audio->stream)
+    if (stream) al_seek_audio_stream_secs(stream, seconds);
+}
+
+double svl_get_song_audio_position(const SVL_SONG_AUDIO *audio) {
+  ALLEGRO_AUDIO_STREAM *stream = first_stream(audio);
+  return stream ? al_get_audio_stream_position_secs(stream) : 0.0;
+}
+
+double svl_get_song_audio_length(const SVL_SONG_AUDIO *audio) {
+  ALLEGRO_AUDIO_STREAM *stream = first_stream(audio);
+  // A file whose end cannot be found reports a negative length.
+  return stream ? std::max(al_get_audio_stream_length_secs(stream), 0.0) : 0.0;
+}
+
+void svl_set_song_audio_loop(SVL_SONG_AUDIO *audio, double start, double end) {
+  for (ALLEGRO_AUDIO_STREAM *stream : audio->stream)
+    if (stream) al_set_audio_stream_loop_secs(stream, start, end);
+}
+
+bool svl_set_song_audio_stream_gain(SVL_SONG_AUDIO *audio, int slot, float gain) {
+  if (slot < 0 || slot >= SVL_SONG_AUDIO_MAX_STREAMS || !audio->stream[slot]) return false;
+  return al_set_audio_stream_gain(audio->stream[slot], gain);
+}

@@ -1,0 +1,56 @@
+// Song audio: the up to four Ogg Vorbis streams of a song folder (backing mix and
+// instrument parts), started in one pass of the default mixer so they sound as one
+// recording, then stopped, positioned and measured together.
+// Depends on Allegro's audio add-on (streams, default mixer) and the framework's debug hook.
+#pragma once
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
+
+// Slots walked by every operation; only the first four are ever filled.
+constexpr int SVL_SONG_AUDIO_MAX_STREAMS = 16;
+
+// Slot numbers of the four files (a chart list's `stream` names slots 1 to 3).
+constexpr int SVL_SONG_AUDIO_SONG = 0;    // "song.ogg"
+constexpr int SVL_SONG_AUDIO_GUITAR = 1;  // "guitar.ogg"
+constexpr int SVL_SONG_AUDIO_RHYTHM = 2;  // "rhythm.ogg"
+constexpr int SVL_SONG_AUDIO_DRUMS = 3;   // "drums.ogg"
+
+struct SVL_SONG_AUDIO {
+  ALLEGRO_AUDIO_STREAM *stream[SVL_SONG_AUDIO_MAX_STREAMS];  // owned; null where no file opened
+  int stream_count;  // slots holding a stream
+  double length;     // seconds of the longest stream; 0 when there is none
+  bool playing;      // true between a successful start and the next stop
+};
+
+// Opens "song.ogg", "guitar.ogg", "rhythm.ogg" and "drums.ogg" in the folder of `path`
+// (any file of the song folder; its file name part is ignored). Missing, truncated or
+// non-Ogg files leave their slot null. Returns a new record (possibly with no stream),
+// or null when memory runs out. Free with svl_destroy_song_audio.
+SVL_SONG_AUDIO *svl_load_song_audio(const ALLEGRO_PATH *path);
+
+// Stops the streams if playing, destroys them and frees the record. Accepts null.
+void svl_destroy_song_audio(SVL_SONG_AUDIO *audio);
+
+// true: attaches every stream to the default mixer and starts them within one mixer
+// pass (may block up to about two seconds); false: stops and detaches them, keeping
+// their positions. Starting while playing or stopping while stopped does nothing.
+// Returns false only when a stream cannot be attached or started.
+bool svl_set_song_audio_playing(SVL_SONG_AUDIO *audio, bool playing);
+
+// Seeks every stream to `seconds`.
+void svl_set_song_audio_position(SVL_SONG_AUDIO *audio, double seconds);
+
+// Position in seconds of the first stream in slot order; 0 when there is none.
+double svl_get_song_audio_position(const SVL_SONG_AUDIO *audio);
+
+// Length in seconds of the first stream in slot order; 0 when there is none
+// (the record's `length` holds the longest stream instead).
+double svl_get_song_audio_length(const SVL_SONG_AUDIO *audio);
+
+// Sets the loop points, in seconds, of every stream.
+void svl_set_song_audio_loop(SVL_SONG_AUDIO *audio, double start, double end);
+
+// Sets the gain of one slot (0 silences an instrument, 1.0 restores it). Returns false,
+// changing nothing, when the slot is out of range or holds no stream.
+bool svl_set_song_audio_stream_gain(SVL_SONG_AUDIO *audio, int slot, float gain);

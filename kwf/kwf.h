@@ -1,0 +1,109 @@
+// KWF framework core: start-up, the settings file, display modes, the fixed-rate main
+// loop and orderly exit. Depends on Allegro 5 and its add-ons; pulls in the input
+// tables (kwf/input.h) and the file utilities (kwf/file_utils.h) so that one include
+// gives a screen everything it polls.
+#pragma once
+
+#include <allegro5/allegro.h>
+
+#include "kwf/file_utils.h"
+#include "kwf/input.h"
+
+// Start-up and display flag bits: arguments of kwf_initialize / kwf_set_gfx_mode and
+// the bits actually in force in kwf_flags.
+constexpr int KWF_WANT_KEYBOARD = 1;
+constexpr int KWF_WANT_MOUSE = 2;
+constexpr int KWF_WANT_JOYSTICK = 4;
+constexpr int KWF_WANT_AUDIO = 8;
+constexpr int KWF_WANT_FULLSCREEN = 16;
+constexpr int KWF_WANT_RESIZABLE = 32;
+constexpr int KWF_KEEP_ASPECT = 64;
+constexpr int KWF_HEADLESS = 128;
+constexpr int KWF_WANT_TOUCH = 256;
+constexpr int KWF_WANT_OPENGL = 512;
+constexpr int KWF_CROP_TO_FILL = 1024;
+
+constexpr int KWF_MAX_OPTIONS = 64;        // "Options" slots "Key 0" .. "Key 63"
+constexpr int KWF_MAX_TEXT = 1024;         // settings file name and window title buffers
+constexpr int KWF_SAMPLE_VOICES = 16;      // sample voices reserved when audio is up
+
+// Results of kwf_set_gfx_mode.
+constexpr int KWF_GFX_FAILED = 0;          // no display, or an in-place resize was refused
+constexpr int KWF_GFX_DONE = 1;
+constexpr int KWF_GFX_NEEDS_NEW_DISPLAY = 2;  // nothing changed; re-create the display
+constexpr int KWF_GFX_FELL_BACK = 3;       // created only as a plain window
+
+typedef void (*KWF_PROC)(void *data);
+
+struct KWF_VIEW;  // kwf/view.h
+
+// Settings ("settings.ini") shared by every module that stores settings.
+extern ALLEGRO_CONFIG *kwf_config;
+extern char kwf_config_filename[KWF_MAX_TEXT];
+extern ALLEGRO_PATH *kwf_config_path;   // user settings directory
+extern ALLEGRO_PATH *kwf_data_path;     // user data directory (caches, profiles)
+extern ALLEGRO_PATH *kwf_temp_path;     // temporary directory
+extern char kwf_window_title[KWF_MAX_TEXT];
+
+extern ALLEGRO_DISPLAY *kwf_display;    // null in headless mode
+extern ALLEGRO_TIMER *kwf_timer;        // the logic timer, started by kwf_run
+extern ALLEGRO_EVENT_QUEUE *kwf_queue;  // the one event queue
+
+extern KWF_PROC kwf_logic_proc;         // once per tick
+extern KWF_PROC kwf_render_proc;        // once per drawn frame
+extern void *kwf_user_data;             // handed to both callbacks and to menu callbacks
+
+extern int kwf_flags;                   // KWF_* bits in force
+extern int kwf_option[KWF_MAX_OPTIONS]; // slot 0 = 1: clear the display every frame
+extern int kwf_virtual_display_width;
+extern int kwf_virtual_display_height;
+extern char *kwf_developer_name;        // organisation name for the user directories
+extern char *kwf_package_name;          // "strumvale": system-wide data lookup
+extern KWF_VIEW *kwf_default_view;       // covers the whole display; null when headless
+extern ALLEGRO_COLOR kwf_color_white;
+extern ALLEGRO_COLOR kwf_color_black;
+extern bool kwf_quit;                   // set by kwf_exit; ends kwf_run
+
+// Brings up Allegro, add-ons, optional devices, settings, timer, queue, display (unless
+// KWF_HEADLESS) and default view, then moves to the folder holding "data/kwf.dat".
+// Prints one line and returns false on failure.
+bool kwf_initialize(const char *name, int virtual_width, int virtual_height,
+                    double ticks_per_second, KWF_PROC logic_proc, KWF_PROC render_proc,
+                    int flags, void *user_data);
+
+// Creates the display or changes it in place. Returns KWF_GFX_FAILED (0), KWF_GFX_DONE (1),
+// KWF_GFX_NEEDS_NEW_DISPLAY (2, nothing changed) or KWF_GFX_FELL_BACK (3).
+int kwf_set_gfx_mode(int width, int height, int flags);
+
+// Stores option slot index (0..63; others ignored) and its "Options" key in memory.
+void kwf_set_option(int index, int value);
+
+// Writes kwf_config to kwf_config_filename through the standard disk file interface
+// (the current interface is restored). False when it could not be written.
+bool kwf_save_config(void);
+
+// Stores the window position in "KWF", saves the settings and sets kwf_quit.
+void kwf_exit(void);
+
+// Destroys the timer, the default view, the display and the queue and frees the
+// organisation and package names. Settings stay loaded.
+void kwf_finish(void);
+
+// Main loop: one logic tick per timer event, a frame when a tick ran and the queue is
+// empty, until kwf_quit is set. Leftover events are dropped on the way out.
+void kwf_run(void);
+
+// Handles every event already queued without waiting; with discard true they are dropped.
+void kwf_process_events(bool discard);
+
+// Draws one frame; with flip true also presents it and clears kwf_need_redraw.
+void kwf_render(bool flip);
+
+// Runs proc(data) once, before the loop next waits; false (nothing changed) when a
+// call is already pending.
+bool kwf_queue_call(KWF_PROC proc, void *data);
+
+// Saves the Allegro state parts selected by flags (ALLEGRO_STATE_* bits); false when 16
+// are saved already. kwf_pop_state restores the newest; false when none is saved.
+bool kwf_push_state(int flags);
+bool kwf_pop_state(void);

@@ -1,0 +1,74 @@
+// Platform services on Linux: the window icon from a PNG in the data folder, Latin-1 to
+// UTF-8 conversion, addresses opened with xdg-open, and symbolic-link detection.
+// Depends on Allegro (display, image add-on, UTF-8 encoding), POSIX (posix_spawnp,
+// waitpid, lstat) and the framework globals of kwf/kwf.h (display, logic timer).
+#include "kwf/windows.h"
+
+#include <allegro5/allegro.h>
+#include <spawn.h>     // posix_spawnp: the address travels as one argument, never via a shell
+#include <sys/stat.h>  // lstat
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <string>
+
+#include "kwf/kwf.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr const char *ICON_FOLDER = "data/";
+constexpr const char *ICON_EXTENSION = ".png";
+constexpr const char *URL_OPENER = "xdg-open";
+
+}  // namespace
+
+bool kwf_set_windows_icon(const char *name) {
+  if (!kwf_display || !name) return false;
+  std::string path = std::string(ICON_FOLDER) + name + ICON_EXTENSION;
+  ALLEGRO_BITMAP *icon = al_load_bitmap(path.c_str());
+  if (!icon) return false;
+  // The window system copies the pixels, so the bitmap is not needed afterwards.
+  al_set_display_icon(kwf_display, icon);
+  al_destroy_bitmap(icon);
+  return true;
+}
+
+char *kwf_windows_text_to_utf8(const char *text, char *buffer, size_t size) {
+  if (!buffer || size == 0) return buffer;
+  size_t used = 0;
+  for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); c && *c; c++) {
+    char encoded[4];
+    size_t length = al_utf8_encode(encoded, *c);
+    // Stop before a character that does not fit whole: half a sequence is not UTF-8.
+    if (used + length > size - 1) break;
+    for (size_t i = 0; i < length; i++) buffer[used++] = encoded[i];
+  }
+  buffer[used] = '\0';
+  return buffer;
+}
+
+bool kwf_open_url(const char *url) {
+  if (!url || !*url) return false;
+  // The desktop handler may take a while; no backlog of ticks may build up meanwhile.
+  bool timer_was_running = kwf_timer && al_get_timer_started(kwf_timer);
+  if (timer_was_running) al_stop_timer(kwf_timer);
+  char *argv[] = {const_cast<char *>(URL_OPENER), const_cast<char *>(url), nullptr};
+  pid_t pid;
+  bool opened = false;
+  if (posix_spawnp(&pid, URL_OPENER, nullptr, nullptr, argv, environ) == 0) {
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    opened = done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  if (timer_was_running) al_resume_timer(kwf_timer);
+  return opened;
+}
+
+bool kwf_is_symbolic_link(const char *path) {
+  struct stat info;
+  return path && lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (MIDI reader, chart loader) with clang in their own tree
+# and runs each for a bounded time over a corpus of the test fixtures and the packaged
+# real charts. Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build-fuzz
+seconds=${1:-30}
+songs=${STRUMVALE_REAL_SONGS:-/usr/share/games/fretsonfire/data/songs}
+
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSTRUMVALE_FUZZ=ON -DSTRUMVALE_TESTS=ON -DSTRUMVALE_BENCH=OFF \
+  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link,address" \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" > "$dir.configure.log" 2>&1 \
+  || { cat "$dir.configure.log"; exit 1; }
+cmake --build "$dir" --target midi_fuzz chart_fuzz fuzz_seeds
+
+seeds=$dir/corpus-seeds
+rm -rf "$seeds"
+mkdir -p "$seeds"
+ASAN_OPTIONS=detect_leaks=0 "$dir/fuzz_seeds" "$seeds"
+n=0
+if [ -d "$songs" ]; then
+  while IFS= read -r -d '' chart; do
+    cp "$chart" "$seeds/real-$n.mid"
+    n=$((n + 1))
+  done < <(find "$songs" -name notes.mid -print0)
+fi
+
+status=0
+for target in midi_fuzz chart_fuzz; do
+  found=$dir/corpus-$target
+  mkdir -p "$found"
+  echo "== $target: $seconds s over $(ls "$seeds" | wc -l) seeds"
+  "$dir/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$dir/$target-" "$found" "$seeds" 2>"$dir/$target.log" \
+    || { status=1; tail -60 "$dir/$target.log"; }
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$dir/$target.log" || true
+done
+exit $status

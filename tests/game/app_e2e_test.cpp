@@ -1,0 +1,122 @@
+// End to end: the real game program under the test X display, with a private HOME,
+// driven through the X server and observed through its window and its settings file.
+#include <filesystem>
+#include <string>
+
+#include <allegro5/allegro.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/x11_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The smallest chart a library accepts: one track holding only its end.
+const std::string empty_chart("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0", 26);
+
+void write_song(const fs::path &folder) {
+  ASSERT_TRUE(write_test_file(folder / "song.ini",
+                              "[song]\nartist = Test Band\nname = Test Song\ndelay = 0\n"));
+  ASSERT_TRUE(write_test_file(folder / "notes.mid", empty_chart));
+}
+
+// Finds "settings.ini" wherever the framework keeps it below HOME.
+fs::path find_settings(const std::string &home) {
+  for (const auto &entry : fs::recursive_directory_iterator(home))
+    if (entry.path().filename() == "settings.ini") return entry.path();
+  return {};
+}
+
+std::string setting(const fs::path &file, const char *section, const char *key) {
+  ALLEGRO_CONFIG *config = al_load_config_file(file.c_str());
+  if (!config) return "<no file>";
+  const char *value = al_get_config_value(config, section, key);
+  std::string text = value ? value : "<missing>";
+  al_destroy_config(config);
+  return text;
+}
+
+void send_keys(const std::string &keys) {
+  PROGRAM_RUN run = run_program("/usr/bin/xdotool", {"key", "--delay", "80", keys}, 10);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+}
+
+void focus(unsigned long window) {
+  PROGRAM_RUN run =
+      run_program("/usr/bin/xdotool", {"windowfocus", "--sync", std::to_string(window)}, 10);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+}
+
+struct GameWindowTest : ::testing::Test {
+  TEMP_HOME home;
+  fs::path library = fs::path(home.path) / "My Songs";
+
+  void SetUp() override {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "this test needs the test X display";
+    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+    write_song(library / "Test Band - Test Song");
+  }
+
+  PROGRAM_RUN start_game(const std::vector<std::string> &args, const std::string &cwd = "") {
+    return start_program(built_program("strumvale"), args, cwd, {"HOME=" + home.path});
+  }
+
+  // A window titled "Strumvale", closed through the window manager's close request.
+  void expect_window_then_close(PROGRAM_RUN &game) {
+    X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", 30);
+    ASSERT_NE(window.id, 0u) << "no game window appeared";
+    EXPECT_TRUE(request_x11_window_close(window.id));
+    finish_program(game, 30);
+    EXPECT_FALSE(game.timed_out) << "the game did not exit after its window was closed";
+    EXPECT_EQ(game.exit_code, 0) << game.out << game.err;
+  }
+};
+
+TEST_F(GameWindowTest, OpensItsWindowTogglesFullscreenAndSavesSettingsWhenClosed) {
+  PROGRAM_RUN game = start_game({library.string()});
+  X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", 30);
+  ASSERT_NE(window.id, 0u) << "no game window appeared\n" << read_test_file(game.out_path);
+  EXPECT_EQ(window.width, 960);
+  EXPECT_EQ(window.height, 540);
+
+  focus(window.id);
+  send_keys("alt+Return");
+  // The toggle runs on the next tick; the close request queues behind it.
+  X11_WINDOW_INFO fullscreen = wait_for_x11_window("Strumvale", 10);
+  ASSERT_NE(fullscreen.id, 0u);
+  EXPECT_TRUE(request_x11_window_close(fullscreen.id));
+  finish_program(game, 30);
+  EXPECT_FALSE(game.timed_out) << "the game did not exit after its window was closed";
+  EXPECT_EQ(game.exit_code, 0) << game.out << game.err;
+
+  fs::path settings = find_settings(home.path);
+  ASSERT_FALSE(settings.empty()) << "no settings.ini written below HOME";
+  EXPECT_NE(setting(settings, "KWF", "window_pos_x"), "<missing>");
+  EXPECT_NE(setting(settings, "KWF", "window_pos_y"), "<missing>");
+  EXPECT_EQ(setting(settings, "KWF", "force_fullscreen"), "true");
+  EXPECT_EQ(setting(settings, "Strumvale", "Library Path"), library.string());
+}
+
+TEST_F(GameWindowTest, StartsFromTheRememberedLibraryAndStopsWhenThereAreNoSongs) {
+  // A data folder of its own without songs, so only the player's library can hold any.
+  fs::path install = fs::path(home.path) / "install";
+  fs::create_directories(install / "data" / "songs");
+  for (const char *file : {"kwf.dat", "teen.ttf", "platinum_record.png"})
+    fs::copy_file(fs::path(STRUMVALE_BUILD_DIR) / "data" / file, install / "data" / file);
+
+  PROGRAM_RUN first = start_game({}, install.string());
+  finish_program(first, 30);
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_NE(first.out.find("No songs found!"), std::string::npos) << first.out;
+
+  PROGRAM_RUN with_library = start_game({library.string()}, install.string());
+  expect_window_then_close(with_library);
+
+  PROGRAM_RUN remembered = start_game({}, install.string());
+  expect_window_then_close(remembered);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The autoplay bot: on charts built to trip a careless player (groups one tick apart,
+// repeated frets, sustains running into hammer-ons) every note must come out Perfect.
+#include "game/autoplay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/state_game_player.h"
+#include "tests/support/test_game.h"
+
+namespace {
+
+// Plays the whole chart with the bot, one tick at a time as the game screen does.
+void autoplay(TEST_GAME &test) {
+  int end = test.notes.back().start + test.notes.back().length + 60;
+  while (test.now() <= end) {
+    svl_autoplay_logic(test.game.get());
+    svl_player_logic(test.game.get());
+    test.game->position++;
+  }
+}
+
+int count_groups(const std::vector<TEST_NOTE> &chart) {
+  int groups = 0;
+  for (size_t i = 0; i < chart.size(); i++)
+    if (i == 0 || chart[i].start != chart[i - 1].start) groups++;
+  return groups;
+}
+
+struct CHART_CASE {
+  const char *name;
+  std::vector<TEST_NOTE> chart;
+};
+
+class Autoplay : public testing::TestWithParam<CHART_CASE> {};
+
+TEST_P(Autoplay, EveryNoteIsPerfect) {
+  const CHART_CASE &c = GetParam();
+  TEST_GAME test(c.chart);
+  autoplay(test);
+  for (size_t i = 0; i < test.notes.size(); i++)
+    EXPECT_EQ(test.notes[i].grade, SVL_GRADE_PERFECT) << c.name << ", note " << i;
+  const SVL_PLAYER &p = test.player();
+  EXPECT_EQ(p.streak, count_groups(c.chart)) << c.name;
+  EXPECT_EQ(p.full_combo, 1) << c.name;
+  EXPECT_EQ(p.life, 100) << c.name;
+  svl_game_get_player_results(test.game.get());
+  EXPECT_EQ(p.platinum, 5) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charts, Autoplay,
+    testing::Values(
+        CHART_CASE{"singles and chords",
+                   {{0, 100}, {1, 120}, {1, 140}, {3, 140}, {4, 160}, {0, 175}, {2, 175}, {4, 175}}},
+        CHART_CASE{"groups one tick apart", {{0, 100}, {1, 101}, {1, 102}, {1, 103}, {4, 104}, {0, 104}}},
+        CHART_CASE{"repeated fret hammer-on after a sustain",
+                   {{2, 100, 30}, {2, 115, 0, true}, {2, 125, 0, true}}},
+        CHART_CASE{"higher hammer-on after a held chord", {{0, 100, 40}, {2, 100, 40}, {2, 120, 0, true}}},
+        CHART_CASE{"run of hammer-ons",
+                   {{0, 100, 0, true}, {1, 106, 0, true}, {2, 112, 0, true}, {1, 118, 0, true}}},
+        CHART_CASE{"sustains overlapping the next note",
+                   {{0, 100, 50}, {1, 120, 50}, {0, 140, 10}, {3, 160, 5}}}),
+    [](const testing::TestParamInfo<CHART_CASE> &info) { return "chart" + std::to_string(info.index); });
+
+TEST(Autoplay, HoldsASustainToItsEnd) {
+  TEST_GAME test({{SVL_GUITAR_BLUE_FRET, 100, 30}, {SVL_GUITAR_GREEN_FRET, 200}});
+  autoplay(test);
+  EXPECT_EQ(test.notes[0].played_to, 130);
+  EXPECT_EQ(test.player().score, 60 + 30 * 5 + 60);
+}
+
+TEST(Autoplay, LeavesAGuitarInAnotherModeAlone) {
+  TEST_GAME test({{SVL_GUITAR_RED_FRET, 100}});
+  test.holder.input_mode = SVL_INPUT_MODE_DEVICES;
+  test.set_now(100);
+  test.guitar->state[SVL_GUITAR_ORANGE_FRET].down = true;
+  svl_autoplay_logic(test.game.get());
+  EXPECT_FALSE(test.guitar->state[SVL_GUITAR_RED_FRET].down);
+  EXPECT_FALSE(test.guitar->state[SVL_GUITAR_STRUM_DOWN].down);
+  EXPECT_TRUE(test.guitar->state[SVL_GUITAR_ORANGE_FRET].down);
+}
+
+}  // namespace

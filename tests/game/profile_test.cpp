@@ -1,0 +1,196 @@
+// Profiles on disk in a private HOME: the first run, compaction, no ghost profiles after
+// renumbering or removal, appending up to the limit, bad files, and safe name copies.
+#include "game/profile.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kwf/kwf.h"
+#include "tests/support/kwf_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ProfilesPtr = std::unique_ptr<SVL_PROFILES, decltype(&svl_destroy_profiles)>;
+
+ProfilesPtr load() { return ProfilesPtr(svl_load_profiles(), svl_destroy_profiles); }
+
+std::string profile_file(int number) {
+  return std::string(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP)) + "profile" +
+         std::to_string(number) + ".dat";
+}
+
+std::string profile_text(const std::string &name) {
+  return "[Settings]\nName = " + name + "\n";
+}
+
+std::vector<std::string> names_of(const SVL_PROFILES *profiles) {
+  std::vector<std::string> names;
+  for (int i = 0; i < profiles->count; i++)
+    names.push_back(profiles->profile[i].name ? profiles->profile[i].name : "(null)");
+  return names;
+}
+
+std::vector<int> files_on_disk() {
+  std::vector<int> numbers;
+  for (int n = 0; n < 40; n++)
+    if (fs::exists(profile_file(n))) numbers.push_back(n);
+  return numbers;
+}
+
+// A headless framework start-up in a private HOME gives the user data folder.
+class ProfileTest : public ::testing::Test {
+ protected:
+  KWF_SESSION session{"", KWF_HEADLESS};
+  void SetUp() override { ASSERT_TRUE(session.started); }
+};
+
+TEST_F(ProfileTest, FirstRunMakesAGuestThatIsSavedAsProfileZero) {
+  ProfilesPtr profiles = load();
+  ASSERT_NE(profiles, nullptr);
+  EXPECT_EQ(names_of(profiles.get()), std::vector<std::string>{"Guest"});
+  EXPECT_EQ(svl_save_profiles(profiles.get()), 1);
+  EXPECT_EQ(files_on_disk(), std::vector<int>{0});
+
+  ALLEGRO_CONFIG *saved = al_load_config_file(profile_file(0).c_str());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_STREQ(al_get_config_value(saved, "Settings", "Name"), "Guest");
+  al_destroy_config(saved);
+}
+
+// profile0 and profile5: two profiles, saved back as 0 and 1, and the old profile5.dat
+// must not come back as a third (ghost) profile at the next start.
+TEST_F(ProfileTest, CompactionRenumbersWithoutGhosts) {
+  ASSERT_TRUE(write_test_file(profile_file(0), profile_text("Ann")));
+  ASSERT_TRUE(write_test_file(profile_file(5), profile_text("Bo") + "[abc123]\nfc_1_3 = 1\n"));
+  ProfilesPtr profiles = load();
+  ASSERT_NE(profiles, nullptr);
+  EXPECT_EQ(names_of(profiles.get()), (std::vector<std::string>{"Ann", "Bo"}));
+  svl_save_profiles(profiles.get());
+  EXPECT_EQ(files_on_disk(), (std::vector<int>{0, 1}));
+
+  ProfilesPtr again = load();
+  EXPECT_EQ(names_of(again.get()), (std::vector<std::string>{"Ann", "Bo"}));
+  EXPECT_STREQ(al_get_config_value(again->profile[1].config, "abc123", "fc_1_3"), "1");
+}
+
+// A profile taken out of the set in memory stays gone after saving.
+TEST_F(ProfileTest, RemovedProfileStaysGone) {
+  for (int n = 0; n < 3; n++)
+    ASSERT_TRUE(write_test_file(profile_file(n), profile_text("P" + std::to_string(n))));
+  ProfilesPtr profiles = load();
+  ASSERT_EQ(profiles->count, 3);
+  al_destroy_config(profiles->profile[1].config);
+  profiles->profile[1] = profiles->profile[2];
+  profiles->count = 2;
+  svl_save_profiles(profiles.get());
+  EXPECT_EQ(files_on_disk(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(names_of(load().get()), (std::vector<std::string>{"P0", "P2"}));
+}
+
+// When a profile cannot be written, nothing is removed: the old file still holds it.
+TEST_F(ProfileTest, FailedSaveRemovesNoFile) {
+  ASSERT_TRUE(write_test_file(profile_file(0), profile_text("Ann")));
+  ASSERT_TRUE(write_test_file(profile_file(5), profile_text("Bo")));
+  ProfilesPtr profiles = load();
+  ASSERT_EQ(profiles->count, 2);
+  fs::create_directory(profile_file(1));  // profile1.dat cannot be written
+  svl_save_profiles(profiles.get());
+  fs::remove(profile_file(1));
+  EXPECT_EQ(names_of(load().get()), (std::vector<std::string>{"Ann", "Bo"}));
+}
+
+// Files the set never loaded are not the set's to remove.
+TEST_F(ProfileTest, UnreadableFileIsSkippedAndLeftAlone) {
+  ASSERT_TRUE(write_test_file(profile_file(0), profile_text("Ann")));
+  fs::create_directory(profile_file(4));  // cannot be read as a profile
+  ProfilesPtr profiles = load();
+  EXPECT_EQ(names_of(profiles.get()), std::vector<std::string>{"Ann"});
+  svl_save_profiles(profiles.get());
+  EXPECT_TRUE(fs::is_directory(profile_file(4)));
+}
+
+TEST_F(ProfileTest, AppendingStopsAtTheLimitAndAllAreSaved) {
+  ProfilesPtr profiles = load();  // the Guest
+  for (int i = 1; i < SVL_MAX_PROFILES; i++)
+    ASSERT_TRUE(svl_add_profile(profiles.get(), ("Player " + std::to_string(i)).c_str()));
+  EXPECT_FALSE(svl_add_profile(profiles.get(), "One Too Many"));
+  ASSERT_EQ(profiles->count, SVL_MAX_PROFILES);
+  EXPECT_STREQ(profiles->profile[SVL_MAX_PROFILES - 1].name, "Player 31");
+  EXPECT_STREQ(al_get_config_value(profiles->profile[7].config, "Settings", "Name"), "Player 7");
+  svl_save_profiles(profiles.get());
+
+  ProfilesPtr again = load();
+  ASSERT_EQ(again->count, SVL_MAX_PROFILES);
+  EXPECT_STREQ(again->profile[0].name, "Guest");
+  EXPECT_STREQ(again->profile[31].name, "Player 31");
+}
+
+// Bad files next to a good one: none crashes the load, the good one is intact, and a
+// file without a name is listed as "Unknown" with its scores kept.
+TEST_F(ProfileTest, BadFilesLoadSafely) {
+  std::string binary;
+  for (int i = 0; i < 4096; i++) binary += static_cast<char>((i * 131 + 7) % 256);
+  // A big library's worth of song sections, then one line of eight megabytes.
+  std::string huge = profile_text("Big");
+  for (int song = 0; song < 3000; song++) huge += "[song" + std::to_string(song) + "]\nfc_0_0 = 1\n";
+  huge += "junk = " + std::string(8 << 20, 'x') + "\n";
+
+  ASSERT_TRUE(write_test_file(profile_file(0), profile_text("Good")));
+  ASSERT_TRUE(write_test_file(profile_file(1), ""));
+  ASSERT_TRUE(write_test_file(profile_file(2), binary));
+  ASSERT_TRUE(write_test_file(profile_file(3), huge));
+  ASSERT_TRUE(write_test_file(profile_file(4), "[abc123]\nhigh_score_0_3 = 5000\n"));
+  ProfilesPtr profiles = load();
+  ASSERT_NE(profiles, nullptr);
+  ASSERT_EQ(profiles->count, 5);
+  for (int i = 0; i < profiles->count; i++) ASSERT_NE(profiles->profile[i].name, nullptr) << i;
+  EXPECT_STREQ(profiles->profile[0].name, "Good");
+  EXPECT_STREQ(profiles->profile[1].name, "Unknown");
+  EXPECT_STREQ(profiles->profile[3].name, "Big");
+  EXPECT_STREQ(profiles->profile[4].name, "Unknown");
+
+  svl_save_profiles(profiles.get());
+  ProfilesPtr again = load();
+  ASSERT_EQ(again->count, 5);
+  EXPECT_STREQ(again->profile[0].name, "Good");
+  EXPECT_STREQ(again->profile[4].name, "Unknown");
+  EXPECT_STREQ(al_get_config_value(again->profile[4].config, "abc123", "high_score_0_3"), "5000");
+}
+
+// A name of 32 characters can take up to 128 bytes; a 64-byte work area gets the whole
+// characters that fit.
+TEST(ProfileNameTest, CopiesAreCutAtWholeCharacters) {
+  std::string emoji32;
+  for (int i = 0; i < 32; i++) emoji32 += "\xF0\x9F\x8E\xB8";
+  struct ROW {
+    std::string name;
+    int size;
+    std::string copy;
+  };
+  const std::vector<ROW> rows = {
+      {"Guest", SVL_PROFILE_NAME_AREA, "Guest"},
+      {std::string(63, 'a'), SVL_PROFILE_NAME_AREA, std::string(63, 'a')},
+      {std::string(64, 'a'), SVL_PROFILE_NAME_AREA, std::string(63, 'a')},
+      {emoji32, SVL_PROFILE_NAME_AREA, emoji32.substr(0, 60)},  // 15 characters
+      {std::string(62, 'a') + "\xC3\xA9", SVL_PROFILE_NAME_AREA, std::string(62, 'a')},
+      {std::string(61, 'a') + "\xC3\xA9", SVL_PROFILE_NAME_AREA, std::string(61, 'a') + "\xC3\xA9"},
+      {"abc", 1, ""},
+  };
+  for (const ROW &row : rows) {
+    std::vector<char> area(row.size + 8, '#');
+    svl_copy_profile_name(area.data(), row.size, row.name.c_str());
+    EXPECT_EQ(std::string(area.data()), row.copy) << row.name;
+    for (size_t i = row.size; i < area.size(); i++) ASSERT_EQ(area[i], '#') << "overrun";
+  }
+  char area[8] = "xx";
+  svl_copy_profile_name(area, sizeof area, nullptr);
+  EXPECT_STREQ(area, "");
+}
+
+}  // namespace

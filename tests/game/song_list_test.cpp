@@ -1,0 +1,434 @@
+// The song library in temporary folders: identifiers, the cache file, collections,
+// sorting and filtering, and folder trees that change under a scan.
+#include "game/song_list.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_home.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "notes.mid" stand-ins with known byte sums (the library only sums the bytes).
+const std::string NOTES_384(3, '\x80');       // 3 x 128
+const std::string NOTES_256 = "\xff\x01";     // 255 + 1
+const std::string NOTES_97 = "a";
+
+struct SONG {
+  std::string folder;  // below the library root
+  std::string artist;
+  std::string title;
+  std::string notes;   // bytes of "notes.mid"; no file when empty
+  std::string extra;   // more lines for section [song]
+};
+
+class SongListTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(al_init()); }
+
+  void SetUp() override {
+    root = home.path + "/library";
+    cache = home.path + "/song_list.cache";
+    fs::create_directories(root);
+  }
+
+  void TearDown() override { svl_destroy_song_list(list); }
+
+  void write_song(const SONG &song) {
+    std::string folder = root + "/" + song.folder + "/";
+    ASSERT_TRUE(write_test_file(folder + "song.ini", "[song]\nartist = " + song.artist +
+                                                         "\nname = " + song.title + "\n" +
+                                                         song.extra));
+    if (song.notes.empty()) return;
+    ASSERT_TRUE(write_test_file(folder + "notes.mid", song.notes));
+  }
+
+  void write_collection(const std::string &folder, const std::string &name) {
+    ASSERT_TRUE(write_test_file(root + "/" + folder + "/collection.ini",
+                                "[collection]\nname = " + name + "\n"));
+  }
+
+  // Builds the library the way the game does: count, create, add, collect, sort.
+  void scan(const char *cache_file) {
+    svl_destroy_song_list(list);
+    int songs = svl_song_list_count_files(root.c_str(), 0);
+    int collections = svl_song_list_count_collections(root.c_str(), 0);
+    list = svl_create_song_list(cache_file, songs, collections);
+    ASSERT_NE(list, nullptr);
+    add_root();
+    svl_song_list_collect_files(list);
+    svl_song_list_sort(list, 0, nullptr);
+  }
+  void scan() { scan(cache.c_str()); }
+
+  void add_root() {
+    ALLEGRO_PATH *folder = al_create_path_for_directory(root.c_str());
+    svl_song_list_add_files(list, folder, 0);
+    al_destroy_path(folder);
+  }
+
+  // Saves the cache file by destroying the list.
+  void close_list() {
+    svl_destroy_song_list(list);
+    list = nullptr;
+  }
+
+  const SVL_SONG_LIST_ENTRY *find(const std::string &title) const {
+    for (int i = 0; i < list->entries; i++)
+      if (title == list->entry[i]->title) return list->entry[i];
+    return nullptr;
+  }
+
+  std::vector<std::string> visible_titles() const {
+    std::vector<std::string> titles;
+    for (int i = 0; i < list->visible_entries; i++) titles.push_back(list->entry[i]->title);
+    return titles;
+  }
+
+  TEMP_HOME home;
+  std::string root;
+  std::string cache;
+  SVL_SONG_LIST *list = nullptr;
+};
+
+// --- Identifiers ---
+
+struct ID_CASE {
+  const char *artist;
+  const char *title;
+  uint32_t checksum;
+  const char *id;
+};
+
+TEST(SongListIdTest, CodeIsThreeCharactersOfArtistAndTitleThenTheUnsignedChecksum) {
+  const ID_CASE cases[] = {
+      {"B4", "Up", 123456, "b4_up_123456"},
+      {"", "X", 0, "___x__0"},
+      {"R.E.X", "Go!", 7, "r_ego_7"},
+      {"ABBA", "Waterloo", 4294967295u, "abbwat4294967295"},
+      {"\xc3\x89t\xc3\xa9", "z", 1, "__tz__1"},  // each byte of a UTF-8 letter is one "_"
+  };
+  for (const ID_CASE &c : cases) {
+    char id[SVL_SONG_LIST_ID_SIZE];
+    EXPECT_STREQ(svl_song_list_make_id(c.artist, c.title, c.checksum, id, sizeof id), c.id)
+        << c.artist << " / " << c.title;
+  }
+  char small[5];
+  EXPECT_STREQ(svl_song_list_make_id("B4", "Up", 123456, small, sizeof small), "b4_u");
+}
+
+TEST_F(SongListTest, EntriesCarryTheirValuesAndTheIdentifierOfTheirChart) {
+  write_song({"a", "B4", "Up", NOTES_384, "frets = Sam\ntier = 2\nsort = 7\n"});
+  write_song({"b", "R.E.X", "Go!", "", ""});  // no "notes.mid": checksum 0, still listed
+  scan();
+  ASSERT_EQ(list->entries, 2);
+  EXPECT_EQ(list->visible_entries, 2);
+
+  const SVL_SONG_LIST_ENTRY *up = find("Up");
+  ASSERT_NE(up, nullptr);
+  EXPECT_STREQ(up->artist, "B4");
+  EXPECT_STREQ(up->frets, "Sam");
+  EXPECT_EQ(up->tier, 2);
+  EXPECT_EQ(up->sort, 7);
+  EXPECT_EQ(up->checksum, 384u);
+  EXPECT_STREQ(up->id, "b4_up_384");
+  EXPECT_EQ(up->collection, -1);
+  EXPECT_EQ(std::string(al_path_cstr(up->path, '/')), root + "/a/song.ini");
+
+  const SVL_SONG_LIST_ENTRY *go = find("Go!");
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->checksum, 0u);
+  EXPECT_STREQ(go->id, "r_ego_0");
+  EXPECT_EQ(go->tier, 0);
+
+  // The chart tool reports the same identity for a song it sees first.
+  uint32_t checksum = 1;
+  char id[SVL_SONG_LIST_ID_SIZE];
+  ASSERT_TRUE(svl_song_list_identify_song(up->path, &checksum, id, sizeof id));
+  EXPECT_EQ(checksum, 384u);
+  EXPECT_STREQ(id, "b4_up_384");
+  ALLEGRO_PATH *missing = al_create_path((root + "/none/song.ini").c_str());
+  EXPECT_FALSE(svl_song_list_identify_song(missing, &checksum, id, sizeof id));
+  al_destroy_path(missing);
+}
+
+TEST_F(SongListTest, LongValuesAreCutToTheirFields) {
+  std::string artist(300, 'a');
+  std::string title = std::string(254, 't') + "\xc3\xa9";  // a two-byte letter across the end
+  write_song({"long", artist, title, NOTES_97, "frets = " + std::string(200, 'f') + "\n"});
+  write_collection("", std::string(400, 'c'));
+  scan();
+  ASSERT_EQ(list->entries, 1);
+  const SVL_SONG_LIST_ENTRY *entry = list->entry[0];
+  EXPECT_EQ(std::string(entry->artist), artist.substr(0, 127));
+  EXPECT_EQ(std::string(entry->title), std::string(254, 't')) << "no half letter at the end";
+  EXPECT_EQ(std::string(entry->frets), std::string(127, 'f'));
+  EXPECT_STREQ(entry->id, "aaattt97");
+  ASSERT_EQ(list->collections, 1);
+  EXPECT_EQ(std::string(list->collection[0]->name), std::string(255, 'c'));
+}
+
+// --- The cache ---
+
+TEST_F(SongListTest, CacheKeepsTheIdentifierAfterNotesChangeUntilTheCacheIsLost) {
+  write_song({"a", "B4", "Up", NOTES_384, ""});
+  scan();
+  EXPECT_STREQ(find("Up")->id, "b4_up_384");
+  close_list();
+
+  // The written cache: the song's section by path, and the path under the identifier.
+  ALLEGRO_CONFIG *written = al_load_config_file(cache.c_str());
+  ASSERT_NE(written, nullptr);
+  std::string section = root + "/a/song.ini";
+  EXPECT_STREQ(al_get_config_value(written, section.c_str(), "checksum"), "384");
+  EXPECT_STREQ(al_get_config_value(written, section.c_str(), "id"), "b4_up_384");
+  EXPECT_STREQ(al_get_config_value(written, section.c_str(), "Artist"), "B4");
+  EXPECT_STREQ(al_get_config_value(written, section.c_str(), "Title"), "Up");
+  EXPECT_STREQ(al_get_config_value(written, "b4_up_384", "Path"), section.c_str());
+  al_destroy_config(written);
+
+  // A new chart and a new title: the cached checksum and identifier stay.
+  write_song({"a", "B4", "Down", NOTES_256, ""});
+  scan();
+  EXPECT_EQ(find("Down")->checksum, 384u);
+  EXPECT_STREQ(find("Down")->id, "b4_up_384");
+  close_list();
+
+  // Without the cache file everything is computed again from the current files.
+  ASSERT_TRUE(fs::remove(cache));
+  scan();
+  EXPECT_EQ(find("Down")->checksum, 256u);
+  EXPECT_STREQ(find("Down")->id, "b4_dow256");
+}
+
+TEST_F(SongListTest, GarbageInTheCacheIsIgnoredOrRecomputed) {
+  write_song({"a", "B4", "Up", NOTES_384, ""});
+  write_song({"b", "Cy", "Moon", NOTES_97, ""});
+  std::string a_section = "[" + root + "/a/song.ini]\n";
+  std::string b_section = "[" + root + "/b/song.ini]\n";
+  std::string garbage("\x00\xff\x7f[[]]=\n=\r\n\x01\x02 = \x03\n", 20);
+  ASSERT_TRUE(write_test_file(cache, garbage + a_section + "checksum = banana\nid = fake1\n" +
+                                         b_section + "checksum = 99999999999\n" + garbage));
+  scan();
+  ASSERT_EQ(list->entries, 2);
+  EXPECT_EQ(find("Up")->checksum, 384u);
+  EXPECT_STREQ(find("Up")->id, "b4_up_384");
+  EXPECT_EQ(find("Moon")->checksum, 97u) << "a checksum beyond 32 bits is no checksum";
+  EXPECT_STREQ(find("Moon")->id, "cy_moo97");
+  close_list();
+
+  // A well-formed cached section is taken as it is, identifier included.
+  ASSERT_TRUE(write_test_file(cache, a_section + "checksum = 5\nid = kept5\n"));
+  scan();
+  EXPECT_EQ(find("Up")->checksum, 5u);
+  EXPECT_STREQ(find("Up")->id, "kept5");
+  EXPECT_STREQ(find("Moon")->id, "cy_moo97");
+}
+
+TEST_F(SongListTest, ListWithoutCacheUsesTheChecksumOfSongIniOnly) {
+  write_song({"a", "B4", "Up", NOTES_384, ""});
+  scan(nullptr);
+  ASSERT_EQ(list->entries, 1);
+  EXPECT_EQ(list->cache, nullptr);
+  uint32_t ini_sum = 0;
+  for (unsigned char byte : read_test_file(root + "/a/song.ini")) ini_sum += byte;
+  EXPECT_EQ(list->entry[0]->checksum, ini_sum);
+  EXPECT_STREQ(list->entry[0]->id, "");
+  close_list();
+  EXPECT_FALSE(fs::exists(cache));
+}
+
+// --- Sorting and filtering ---
+
+struct SORT_CASE {
+  int field;
+  const char *filter;
+  std::vector<std::string> titles;  // expected order of the visible entries
+  int visible;
+};
+
+TEST_F(SongListTest, SortsByFieldWithMatchingEntriesFirst) {
+  write_song({"1", "bolt", "Zap", NOTES_97, ""});
+  write_song({"2", "Bake Sale", "Crumbs", NOTES_97, ""});
+  write_song({"3", "The Who", "Baba", NOTES_97, ""});
+  write_song({"4", "THE band", "Weight", NOTES_97, ""});
+  write_song({"5", "the end", "Alpha", NOTES_97, ""});
+  write_song({"6", "bolt", "Arc", NOTES_97, ""});
+  scan();
+  const SORT_CASE cases[] = {
+      {0, nullptr, {"Crumbs", "Arc", "Zap", "Weight", "Alpha", "Baba"}, 6},
+      {1, nullptr, {"Alpha", "Arc", "Baba", "Crumbs", "Weight", "Zap"}, 6},
+      {0, "the", {"Weight", "Alpha", "Baba"}, 3},
+      {0, "THE ", {"Weight", "Alpha", "Baba"}, 3},
+      {1, "a", {"Alpha", "Arc"}, 2},
+      {0, "", {"Crumbs", "Arc", "Zap", "Weight", "Alpha", "Baba"}, 6},
+      {0, "b", {"Crumbs", "Arc", "Zap"}, 3},
+      {1, "nothing", {}, 0},
+  };
+  for (const SORT_CASE &c : cases) {
+    svl_song_list_sort(list, c.field, c.filter);
+    EXPECT_EQ(list->visible_entries, c.visible) << "filter " << (c.filter ? c.filter : "null");
+    EXPECT_EQ(visible_titles(), c.titles) << "filter " << (c.filter ? c.filter : "null");
+    EXPECT_EQ(list->entries, 6);
+  }
+}
+
+struct COMPARE_CASE {
+  const char *a;
+  const char *b;
+  int sign;
+};
+
+TEST(SongListTextTest, ComparisonLowersAsciiAndOrdersHighBytesFirst) {
+  const COMPARE_CASE cases[] = {
+      {"Bake Sale", "bolt", -1},
+      {"abc", "ABC", 0},
+      {"ab", "abc", -1},
+      {"abc", "ab", 1},
+      {"\xc3\x89" "cole", "abc", -1},  // bytes 128-255 are negative as signed values
+      {"ab", "ab\xc3\x89", -1},         // an ended text orders first even against them
+      {"ab\xc3\x89", "ab", 1},
+      {"", "", 0},
+      {"[", "a", -1},  // "[" lies between upper and lower case; only lower case counts
+  };
+  for (const COMPARE_CASE &c : cases) {
+    int order = svl_song_list_stricmp(c.a, c.b);
+    EXPECT_EQ((order > 0) - (order < 0), c.sign) << c.a << " vs " << c.b;
+  }
+  EXPECT_TRUE(svl_song_list_strmatch("", "anything"));
+  EXPECT_TRUE(svl_song_list_strmatch("tHe", "The Who"));
+  EXPECT_FALSE(svl_song_list_strmatch("the who?", "The Who"));
+  EXPECT_FALSE(svl_song_list_strmatch("x", ""));
+}
+
+// --- Collections ---
+
+TEST_F(SongListTest, CollectionTakesSongsBelowItsFolderButNotOfASiblingWithTheSamePrefix) {
+  write_collection("rock", "Rock");
+  write_song({"rock/a/b", "Deep", "Deep One", NOTES_97, "tier = 1\nsort = 5\n"});
+  write_song({"rock/c", "Near", "Near One", NOTES_97, "tier = 0\nsort = 50\n"});
+  write_song({"rock/d", "Top", "Top One", NOTES_97, "tier = 2\n"});
+  write_song({"rockabilly/x", "Billy", "Billy One", NOTES_97, ""});
+  write_song({"loose", "Solo", "Solo One", NOTES_97, ""});
+  scan();
+  ASSERT_EQ(list->collections, 1);
+  EXPECT_STREQ(list->collection[0]->name, "Rock");
+  EXPECT_EQ(std::string(al_path_cstr(list->collection[0]->path, '/')), root + "/rock/");
+  EXPECT_EQ(find("Deep One")->collection, 0);
+  EXPECT_EQ(find("Near One")->collection, 0);
+  EXPECT_EQ(find("Billy One")->collection, -1);
+  EXPECT_EQ(find("Solo One")->collection, -1);
+
+  svl_song_list_sort_collection(list, 0);
+  EXPECT_EQ(list->visible_entries, 3);
+  EXPECT_EQ(visible_titles(), (std::vector<std::string>{"Near One", "Deep One", "Top One"}));
+
+  svl_song_list_sort_collection(list, -1);
+  EXPECT_EQ(list->visible_entries, 2);
+  std::vector<std::string> outside = visible_titles();
+  std::sort(outside.begin(), outside.end());
+  EXPECT_EQ(outside, (std::vector<std::string>{"Billy One", "Solo One"}));
+}
+
+TEST_F(SongListTest, CollectionHoldingEverySongShowsThemAll) {
+  write_collection("", "Everything");
+  write_song({"x", "A", "One", NOTES_97, "sort = 2\n"});
+  write_song({"y/z", "B", "Two", NOTES_97, "sort = 1\n"});
+  scan();
+  svl_song_list_sort_collection(list, 0);
+  EXPECT_EQ(list->visible_entries, list->entries);
+  EXPECT_EQ(visible_titles(), (std::vector<std::string>{"Two", "One"}));
+}
+
+// --- Folder trees that change under a scan ---
+
+TEST_F(SongListTest, SongsAddedAfterCountingNeverOverrunTheList) {
+  write_song({"a", "A", "One", NOTES_97, ""});
+  write_song({"b", "B", "Two", NOTES_97, ""});
+  write_collection("c", "First");
+  int songs = svl_song_list_count_files(root.c_str(), 0);
+  int collections = svl_song_list_count_collections(root.c_str(), 0);
+  EXPECT_EQ(songs, 2);
+  EXPECT_EQ(collections, 1);
+  for (const char *folder : {"c/d", "e", "f/g/h"}) write_song({folder, "N", folder, NOTES_97, ""});
+  write_collection("f", "Second");
+  write_collection("e", "Third");
+
+  list = svl_create_song_list(cache.c_str(), songs, collections);
+  ASSERT_NE(list, nullptr);
+  add_root();
+  EXPECT_EQ(list->entries, 2);
+  EXPECT_EQ(list->collections, 1);
+  ALLEGRO_PATH *more = al_create_path((root + "/e/song.ini").c_str());
+  EXPECT_FALSE(svl_song_list_add_file(list, more, 0));
+  al_destroy_path(more);
+  svl_song_list_collect_files(list);
+  svl_song_list_sort(list, 1, nullptr);
+  EXPECT_EQ(list->visible_entries, 2);
+}
+
+TEST_F(SongListTest, MissingRootCountsNothingAndAddsNothing) {
+  root = home.path + "/no such folder";
+  EXPECT_EQ(svl_song_list_count_files(root.c_str(), 0), 0);
+  EXPECT_EQ(svl_song_list_count_collections(root.c_str(), 0), 0);
+  scan();
+  EXPECT_EQ(list->entries, 0);
+  EXPECT_EQ(list->visible_entries, 0);
+}
+
+// A file-system interface that deletes one song folder the moment the scan starts to
+// read it, as a player removing a song while the game starts would.
+const ALLEGRO_FS_INTERFACE *standard_interface = nullptr;
+ALLEGRO_FS_INTERFACE vanishing_interface;
+std::string vanishing_folder;
+
+ALLEGRO_FS_ENTRY *create_vanishing_entry(const char *path) {
+  ALLEGRO_FS_ENTRY *entry = standard_interface->fs_create_entry(path);
+  if (entry) entry->vtable = &vanishing_interface;
+  return entry;
+}
+
+ALLEGRO_FS_ENTRY *read_vanishing_directory(ALLEGRO_FS_ENTRY *dir) {
+  std::string name = al_get_fs_entry_name(dir);
+  if (!vanishing_folder.empty() && fs::path(name) == fs::path(vanishing_folder)) {
+    fs::remove_all(vanishing_folder);
+    vanishing_folder.clear();
+  }
+  ALLEGRO_FS_ENTRY *entry = standard_interface->fs_read_directory(dir);
+  if (entry) entry->vtable = &vanishing_interface;
+  return entry;
+}
+
+TEST_F(SongListTest, SongFolderRemovedDuringTheScanIsLeftOut) {
+  for (const char *folder : {"a", "b", "c"}) write_song({folder, folder, folder, NOTES_97, ""});
+  int songs = svl_song_list_count_files(root.c_str(), 0);
+  ASSERT_EQ(songs, 3);
+  list = svl_create_song_list(cache.c_str(), songs, 0);
+  ASSERT_NE(list, nullptr);
+
+  standard_interface = al_get_fs_interface();
+  vanishing_interface = *standard_interface;
+  vanishing_interface.fs_create_entry = create_vanishing_entry;
+  vanishing_interface.fs_read_directory = read_vanishing_directory;
+  vanishing_folder = root + "/b";
+  ALLEGRO_PATH *folder = al_create_path_for_directory(root.c_str());
+  al_set_fs_interface(&vanishing_interface);
+  svl_song_list_add_files(list, folder, 0);
+  al_set_standard_fs_interface();
+  al_destroy_path(folder);
+
+  EXPECT_TRUE(vanishing_folder.empty()) << "the scan never read the song folder";
+  EXPECT_FALSE(fs::exists(root + "/b"));
+  ASSERT_EQ(list->entries, 2);
+  svl_song_list_sort(list, 1, nullptr);
+  EXPECT_EQ(visible_titles(), (std::vector<std::string>{"a", "c"}));
+  EXPECT_STREQ(list->entry[0]->id, "a__a__97");
+}
+
+}  // namespace

@@ -1,0 +1,606 @@
+// Judgement and scoring: grades, multiplier, life, misses, stray strums, fret tests,
+// hammer-ons, sustains, visible ranges, the played stream's gain and the end-of-song
+// statistics, on small charts built in memory.
+#include "game/state_game_player.h"
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/obfuscate.h"
+#include "game/profile.h"
+#include "tests/support/test_game.h"
+
+namespace {
+
+constexpr int NOTE_START = 100;
+
+SVL_SONG_NOTE &note(TEST_GAME &test, int index) { return test.notes[index]; }
+
+// Runs the clock through the tick on which note `index`, left alone, is declared missed.
+void run_past_miss(TEST_GAME &test, int index) {
+  test.idle_until(test.notes[index].start + SVL_HIT_WINDOW + 2);
+}
+
+// ---- Grades ------------------------------------------------------------------------
+
+struct GRADE_CASE {
+  int offset;  // note start - now at the strum
+  int grade;
+  int points;
+};
+
+class GradeBoundary : public testing::TestWithParam<GRADE_CASE> {};
+
+TEST_P(GradeBoundary, StrumAtOffsetGradesAndScoresTheNote) {
+  const GRADE_CASE &c = GetParam();
+  TEST_GAME test({{SVL_GUITAR_YELLOW_FRET, NOTE_START, 0}});
+  test.idle_until(NOTE_START - c.offset);
+  test.step(YELLOW, true);
+  EXPECT_EQ(note(test, 0).grade, c.grade);
+  EXPECT_EQ(test.player().score, c.points);
+  EXPECT_EQ(note(test, 0).unplayed, 0);
+  EXPECT_EQ(test.player().streak, 1);
+  EXPECT_EQ(test.player().full_combo, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, GradeBoundary,
+    testing::Values(GRADE_CASE{0, SVL_GRADE_PERFECT, 60}, GRADE_CASE{1, SVL_GRADE_PERFECT, 60},
+                    GRADE_CASE{-1, SVL_GRADE_PERFECT, 60}, GRADE_CASE{2, SVL_GRADE_GOOD, 45},
+                    GRADE_CASE{-2, SVL_GRADE_GOOD, 45}, GRADE_CASE{3, SVL_GRADE_OKAY, 30},
+                    GRADE_CASE{-3, SVL_GRADE_OKAY, 30}, GRADE_CASE{5, SVL_GRADE_OKAY, 30},
+                    GRADE_CASE{-5, SVL_GRADE_OKAY, 30}, GRADE_CASE{6, SVL_GRADE_BAD, 15},
+                    GRADE_CASE{-6, SVL_GRADE_BAD, 15}, GRADE_CASE{8, SVL_GRADE_BAD, 15},
+                    GRADE_CASE{-8, SVL_GRADE_BAD, 15}));
+
+TEST(Judgement, StrumNineTicksEarlyIsStrayAndNineLateIsAMiss) {
+  TEST_GAME early({{SVL_GUITAR_YELLOW_FRET, NOTE_START, 0}});
+  early.idle_until(NOTE_START - 9);
+  early.step(YELLOW, true);
+  EXPECT_EQ(note(early, 0).grade, SVL_GRADE_NONE);
+  EXPECT_EQ(early.player().full_combo, 0);
+  EXPECT_EQ(early.player().score, 0);
+
+  TEST_GAME late({{SVL_GUITAR_YELLOW_FRET, NOTE_START, 0}});
+  late.idle_until(NOTE_START + 8);
+  late.step(0);
+  EXPECT_EQ(note(late, 0).grade, SVL_GRADE_NONE) << "still in the window at -8";
+  late.step(YELLOW, true);
+  EXPECT_EQ(note(late, 0).grade, SVL_GRADE_MISSED) << "declared missed on the tick it reaches -9";
+  EXPECT_EQ(late.player().score, 0);
+  EXPECT_EQ(late.player().life, 99);
+  EXPECT_EQ(late.player().next_note_count, 0);
+}
+
+TEST(Judgement, ChordIsGradedAsOneGroupByItsFirstNote) {
+  TEST_GAME test({{SVL_GUITAR_GREEN_FRET, NOTE_START},
+                  {SVL_GUITAR_BLUE_FRET, NOTE_START},
+                  {SVL_GUITAR_GREEN_FRET, NOTE_START + 40}});
+  test.idle_until(NOTE_START - 2);
+  test.step(GREEN, true);
+  EXPECT_EQ(note(test, 0).grade, SVL_GRADE_NONE) << "green alone does not take green+blue";
+  EXPECT_EQ(test.player().full_combo, 0);
+  test.step(GREEN | BLUE, true);  // offset 1
+  EXPECT_EQ(note(test, 0).grade, SVL_GRADE_PERFECT);
+  EXPECT_EQ(note(test, 1).grade, SVL_GRADE_PERFECT);
+  EXPECT_EQ(test.player().score, 2 * 60);
+  ASSERT_EQ(test.player().next_note_count, 1);
+  EXPECT_EQ(test.player().next_note[0], 2);
+}
+
+// ---- Multiplier and life -----------------------------------------------------------
+
+std::vector<TEST_NOTE> spaced_notes(int count, int spacing = 20) {
+  std::vector<TEST_NOTE> chart;
+  for (int i = 0; i < count; i++) chart.push_back({i % 5, NOTE_START + i * spacing});
+  return chart;
+}
+
+TEST(Judgement, MultiplierStepsAtHitsNineSeventeenAndTwentyFive) {
+  TEST_GAME test(spaced_notes(30));
+  std::vector<int> gained;
+  for (int i = 0; i < 30; i++) {
+    test.idle_until(test.notes[i].start);
+    int before = test.player().score;
+    test.step(1 << test.notes[i].fret, true);
+    gained.push_back(test.player().score - before);
+  }
+  struct {
+    int hit;  // 1-based
+    int points;
+  } expected[] = {{1, 60}, {8, 60}, {9, 120}, {16, 120}, {17, 180}, {24, 180}, {25, 240}, {30, 240}};
+  for (const auto &e : expected) EXPECT_EQ(gained[e.hit - 1], e.points) << "hit " << e.hit;
+  EXPECT_EQ(test.player().streak, 30);
+  EXPECT_EQ(test.player().multiplier, 4);
+}
+
+TEST(Judgement, StrummedHitsRestoreOneTwoThreeThenFourLife) {
+  TEST_GAME test(spaced_notes(6));
+  test.player().life = 50;
+  std::vector<int> life;
+  for (int i = 0; i < 6; i++) {
+    test.idle_until(test.notes[i].start);
+    test.step(1 << test.notes[i].fret, true);
+    life.push_back(test.player().life);
+  }
+  EXPECT_EQ(life, (std::vector<int>{51, 53, 56, 60, 64, 68}));
+}
+
+struct HAMMER_LIFE_CASE {
+  int streak_before;
+  int life_before;
+  int life_after;
+  int points;  // 60 a note times the multiplier of the streak before the hit
+};
+
+class HammerOnLife : public testing::TestWithParam<HAMMER_LIFE_CASE> {};
+
+TEST_P(HammerOnLife, RestoresTheWholeStreakUpToAHundred) {
+  const HAMMER_LIFE_CASE &c = GetParam();
+  TEST_GAME test({{SVL_GUITAR_RED_FRET, NOTE_START, 0, true}});
+  test.player().streak = c.streak_before;
+  test.player().life = c.life_before;
+  test.idle_until(NOTE_START);
+  test.step(RED);  // fretted, no strum
+  EXPECT_EQ(note(test, 0).grade, SVL_GRADE_PERFECT);
+  EXPECT_EQ(test.player().life, c.life_after);
+  EXPECT_EQ(test.player().score, c.points);
+  EXPECT_EQ(test.player().hopo_score, c.points);
+  EXPECT_EQ(test.player().hopo_hit, 1);
+  EXPECT_EQ(test.player().streak, c.streak_before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streaks, HammerOnLife,
+                         testing::Values(HAMMER_LIFE_CASE{20, 50, 71, 180},
+                                         HAMMER_LIFE_CASE{20, 90, 100, 180},
+                                         HAMMER_LIFE_CASE{1, 50, 52, 60}));
+
+TEST(Judgement, HammerOnNeedsAStreakAndNoMissThisTick) {
+  TEST_GAME test({{SVL_GUITAR_RED_FRET, NOTE_START, 0, true}});
+  test.idle_until(NOTE_START - 8);
+  for (int offset = 8; offset >= -9; offset--) test.step(RED);
+  EXPECT_EQ(note(test, 0).grade, SVL_GRADE_MISSED) << "a hammer-on opening a streak must be strummed";
+}
+
+// ---- Misses ------------------------------------------------------------------------
+
+struct MISS_CASE {
+  bool no_fail;
+  std::vector<int> life;  // after each of five missed groups
+};
+
+class MissChain : public testing::TestWithParam<MISS_CASE> {};
+
+TEST_P(MissChain, SuccessiveMissesCostOneTwoThreeFourFour) {
+  const MISS_CASE &c = GetParam();
+  TEST_GAME test(spaced_notes(5));
+  test.game->no_fail = c.no_fail;
+  std::vector<int> life, chain;
+  for (int i = 0; i < 5; i++) {
+    test.idle_until(test.notes[i].start + SVL_HIT_WINDOW + 1);
+    test.step(0);
+    EXPECT_EQ(note(test, i).grade, SVL_GRADE_MISSED);
+    life.push_back(test.player().life);
+    chain.push_back(test.player().miss_chain);
+  }
+  EXPECT_EQ(life, c.life);
+  EXPECT_EQ(chain, (std::vector<int>{1, 2, 3, 4, 4}));
+  EXPECT_EQ(test.player().full_combo, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoFail, MissChain,
+                         testing::Values(MISS_CASE{false, {99, 97, 94, 90, 86}},
+                                         MISS_CASE{true, {100, 100, 100, 100, 100}}));
+
+TEST(Judgement, AHitEndsTheMissChain) {
+  TEST_GAME test(spaced_notes(4));
+  test.idle_until(test.notes[2].start);
+  EXPECT_EQ(test.player().miss_chain, 2);
+  EXPECT_EQ(test.player().life, 97);
+  test.step(1 << test.notes[2].fret, true);
+  EXPECT_EQ(test.player().miss_chain, 0);
+  EXPECT_EQ(test.player().life, 98);
+  run_past_miss(test, 3);
+  EXPECT_EQ(test.player().life, 97) << "the next miss costs 1 again";
+}
+
+TEST(Judgement, StrayStrumBreaksTheStreakButCostsNoLife) {
+  TEST_GAME test(spaced_notes(4, 40));
+  for (int i = 0; i < 3; i++) {
+    test.idle_until(test.notes[i].start);
+    test.step(1 << test.notes[i].fret, true);
+  }
+  test.player().life = 80;
+  ASSERT_EQ(test.player().streak, 3);
+  test.idle_until(test.notes[2].start + 20);  // nothing in the window
+  test.step(GREEN, true);
+  EXPECT_EQ(test.player().streak, 0);
+  EXPECT_EQ(test.player().multiplier, 1);
+  EXPECT_EQ(test.player().full_combo, 0);
+  EXPECT_EQ(test.player().hit_note_count, 0);
+  EXPECT_EQ(test.player().life, 80);
+  EXPECT_EQ(test.player().miss_chain, 0);
+}
+
+TEST(Judgement, StrummingTheLaterOfTwoGroupsPassesTheFirst) {
+  TEST_GAME test({{SVL_GUITAR_GREEN_FRET, NOTE_START}, {SVL_GUITAR_RED_FRET, NOTE_START + 4}});
+  test.idle_until(NOTE_START + 4);
+  test.step(RED, true);
+  EXPECT_EQ(note(test, 1).grade, SVL_GRADE_PERFECT);
+  EXPECT_EQ(note(test, 0).grade, SVL_GRADE_NONE) << "a passed-over group stays unjudged";
+  EXPECT_EQ(test.player().life, 99);
+  EXPECT_EQ(test.player().streak, 0);
+  EXPECT_EQ(test.player().full_combo, 0);
+  EXPECT_EQ(test.player().next_note_count, 0);
+  test.idle_until(NOTE_START + 40);
+  EXPECT_EQ(note(test, 0).grade, SVL_GRADE_NONE);
+
+  svl_game_get_player_results(test.game.get());
+  EXPECT_EQ(test.player().platinum, 0);
+  EXPECT_DOUBLE_EQ(test.player().completion, 50.0);
+  EXPECT_DOUBLE_EQ(test.player().accuracy, 100.0);
+}
+
+TEST(Judgement, OnlyOneGroupIsDeclaredMissedPerTick) {
+  TEST_GAME test({{SVL_GUITAR_GREEN_FRET, NOTE_START}, {SVL_GUITAR_RED_FRET, NOTE_START + 1}});
+  test.set_now(NOTE_START + 30);  // both long passed
+  test.step(0);
+  EXPECT_EQ(note(test, 0).grade, SVL_GRADE_MISSED);
+  EXPECT_EQ(note(test, 1).grade, SVL_GRADE_NONE);
+  test.step(0);
+  EXPECT_EQ(note(test, 1).grade, SVL_GRADE_MISSED);
+  EXPECT_EQ(test.player().life, 100 - 1 - 2);
+}
+
+// ---- Fret tests --------------------------------------------------------------------
+
+struct FRET_CASE {
+  std::vector<int> chord;  // frets of the notes
+  int held;                // mask
+  bool exact;
+  bool lenient;
+};
+
+class FretTest : public testing::TestWithParam<FRET_CASE> {};
+
+TEST_P(FretTest, ExactAndLenient) {
+  const FRET_CASE &c = GetParam();
+  std::vector<TEST_NOTE> chart;
+  std::vector<int> indices;
+  for (int fret : c.chord) {
+    indices.push_back(static_cast<int>(chart.size()));
+    chart.push_back({fret, NOTE_START});
+  }
+  TEST_GAME test(chart);
+  for (int fret = 0; fret < SVL_GUITAR_FRETS; fret++) test.guitar->state[fret].held = (c.held >> fret) & 1;
+  int count = static_cast<int>(indices.size());
+  EXPECT_EQ(svl_player_check_notes(&test.song, &test.player(), indices.data(), count), c.exact);
+  EXPECT_EQ(svl_player_check_notes_lenient(&test.song, &test.player(), indices.data(), count), c.lenient);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, FretTest,
+                         testing::Values(FRET_CASE{{2}, YELLOW, true, true},
+                                         FRET_CASE{{2}, GREEN | YELLOW, false, true},
+                                         FRET_CASE{{2}, YELLOW | BLUE, false, false},
+                                         FRET_CASE{{2}, 0, false, false},
+                                         FRET_CASE{{0, 2}, GREEN | YELLOW, true, true},
+                                         FRET_CASE{{1, 3}, GREEN | RED | BLUE, false, true},
+                                         FRET_CASE{{1, 3}, RED | YELLOW | BLUE, false, true},
+                                         FRET_CASE{{1, 3}, RED | BLUE | ORANGE, false, false},
+                                         FRET_CASE{{1, 3}, RED, false, false}));
+
+struct TAKE_CASE {
+  const char *name;
+  bool hopo;  // the yellow note may be hammered on
+  int held;   // frets held at the note's time
+  bool strum;
+  int grade;  // of the yellow note afterwards
+};
+
+class YellowNote : public testing::TestWithParam<TAKE_CASE> {};
+
+TEST_P(YellowNote, TakenOnlyWithTheRightFrets) {
+  const TAKE_CASE &c = GetParam();
+  TEST_GAME test(
+      {{SVL_GUITAR_GREEN_FRET, NOTE_START}, {SVL_GUITAR_YELLOW_FRET, NOTE_START + 12, 0, c.hopo}});
+  test.idle_until(NOTE_START);
+  test.step(GREEN, true);  // a streak, so hammer-ons are possible
+  test.idle_until(NOTE_START + 12);
+  test.step(c.held, c.strum);
+  EXPECT_EQ(note(test, 1).grade, c.grade) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, YellowNote,
+    testing::Values(
+        TAKE_CASE{"green+yellow hammers on a yellow hopo", true, GREEN | YELLOW, false, SVL_GRADE_PERFECT},
+        TAKE_CASE{"green+yellow does not take a strummed yellow", false, GREEN | YELLOW, true,
+                  SVL_GRADE_NONE},
+        TAKE_CASE{"yellow alone takes a strummed yellow", false, YELLOW, true, SVL_GRADE_PERFECT},
+        TAKE_CASE{"yellow+blue takes no hopo yellow", true, YELLOW | BLUE, false, SVL_GRADE_NONE},
+        TAKE_CASE{"yellow+blue takes no strummed yellow", false, YELLOW | BLUE, true, SVL_GRADE_NONE},
+        TAKE_CASE{"fretting a strummed note is not enough", false, YELLOW, false, SVL_GRADE_NONE}),
+    [](const testing::TestParamInfo<TAKE_CASE> &info) { return "case" + std::to_string(info.index); });
+
+TEST(Judgement, StrumAfterAHammerOnRegradesItInsteadOfStraying) {
+  TEST_GAME test({{SVL_GUITAR_GREEN_FRET, NOTE_START}, {SVL_GUITAR_RED_FRET, NOTE_START + 20, 0, true}});
+  test.idle_until(NOTE_START);
+  test.step(GREEN, true);
+  test.idle_until(NOTE_START + 20 - 4);
+  test.step(RED);  // hammered on 4 ticks early: Okay, 30 points
+  ASSERT_EQ(note(test, 1).grade, SVL_GRADE_OKAY);
+  ASSERT_EQ(test.player().score, 60 + 30);
+  test.idle_until(NOTE_START + 20, RED);
+  test.step(RED, true);  // the strum lands on time
+  EXPECT_EQ(note(test, 1).grade, SVL_GRADE_PERFECT);
+  EXPECT_EQ(test.player().score, 60 + 60);
+  EXPECT_EQ(test.player().hopo_hit, 0);
+  EXPECT_EQ(test.player().streak, 2);
+  EXPECT_EQ(test.player().full_combo, 1);
+}
+
+// ---- Sustains ----------------------------------------------------------------------
+
+TEST(Judgement, HeldChordSustainScoresEveryTickUntilItsEnd) {
+  TEST_GAME test({{SVL_GUITAR_GREEN_FRET, NOTE_START, 30}, {SVL_GUITAR_RED_FRET, NOTE_START, 30}});
+  test.player().streak = 8;  // multiplier 2
+  test.idle_until(NOTE_START);
+  test.step(GREEN | RED, true);
+  ASSERT_EQ(test.player().score, 2 * 60 * 2);
+  std::vector<int> gained;
+  for (int i = 0; i < 32; i++) {
+    int before = test.player().score;
+    test.step(GREEN | RED);
+    gained.push_back(test.player().score - before);
+  }
+  for (int i = 0; i < 30; i++) EXPECT_EQ(gained[i], 5 * 2 * 2) << "tick " << i + 1;
+  EXPECT_EQ(gained[30], 0) << "the sustain is over after start + length";
+  EXPECT_EQ(note(test, 0).played_to, NOTE_START + 30);
+  EXPECT_EQ(note(test, 1).played_to, NOTE_START + 30);
+  EXPECT_EQ(test.player().hit_note_count, 0);
+}
+
+TEST(Judgement, StrummingOnWhileASustainIsHeldEarnsItsBonus) {
+  TEST_GAME test({{SVL_GUITAR_GREEN_FRET, NOTE_START, 40}, {SVL_GUITAR_RED_FRET, NOTE_START + 20}});
+  test.idle_until(NOTE_START);
+  test.step(GREEN, true);
+  test.idle_until(NOTE_START + 20, GREEN);
+  ASSERT_EQ(test.player().score, 60 + 19 * 5);
+  test.step(RED, true);
+  EXPECT_EQ(test.player().score, 60 + 19 * 5 + 30 + 60);
+  EXPECT_EQ(test.notes[1].grade, SVL_GRADE_PERFECT);
+}
+
+TEST(Judgement, LettingGoEndsTheSustain) {
+  TEST_GAME test({{SVL_GUITAR_BLUE_FRET, NOTE_START, 30}});
+  test.idle_until(NOTE_START);
+  test.step(BLUE, true);
+  for (int i = 0; i < 10; i++) test.step(BLUE);
+  int score = test.player().score;
+  test.step(0);
+  EXPECT_EQ(test.player().hit_note_count, 0);
+  for (int i = 0; i < 5; i++) test.step(BLUE);
+  EXPECT_EQ(test.player().score, score);
+  EXPECT_EQ(note(test, 0).played_to, NOTE_START + 10);
+}
+
+// ---- Groups, visibility ------------------------------------------------------------
+
+TEST(Judgement, NextGroupsSkipLeadingUntimedNotesAndStopAtTheEnd) {
+  TEST_GAME test({{0, -1}, {1, -1}, {2, 10}, {3, 10}, {4, 10}, {0, 20}});
+  ASSERT_EQ(test.player().next_note_count, 3);
+  EXPECT_EQ(test.player().next_note[0], 2);
+  EXPECT_TRUE(svl_player_get_next_notes(&test.song, &test.player()));
+  ASSERT_EQ(test.player().next_note_count, 1);
+  EXPECT_EQ(test.player().next_note[0], 5);
+  EXPECT_FALSE(svl_player_get_next_notes(&test.song, &test.player()));
+  EXPECT_EQ(test.player().next_note_count, 0);
+}
+
+TEST(Judgement, GroupHoldsAtMostThirtyTwoNotes) {
+  std::vector<TEST_NOTE> chart(40, TEST_NOTE{1, 50});
+  chart.push_back({2, 60});
+  TEST_GAME test(chart);
+  EXPECT_EQ(test.player().next_note_count, SVL_PLAYER_MAX_GROUP_NOTES);
+  EXPECT_TRUE(svl_player_get_next_notes(&test.song, &test.player()));
+  EXPECT_EQ(test.player().next_note[0], 40) << "the rest of an oversized group is not a group";
+}
+
+struct VISIBLE_CASE {
+  int start, length;
+  int now;
+  int note, beat;  // expected visibility of a note and a beat at `start`
+};
+
+class Visibility : public testing::TestWithParam<VISIBLE_CASE> {};
+
+TEST_P(Visibility, BoardLimitsAtSpeedSixteen) {
+  const VISIBLE_CASE &c = GetParam();
+  TEST_GAME test({{0, c.start, c.length}});
+  test.beats[0].start = c.start;
+  test.set_now(c.now);
+  EXPECT_EQ(svl_player_note_visible(test.game.get(), 0), c.note);
+  EXPECT_EQ(svl_player_beat_visible(test.game.get(), 0), c.beat);
+}
+
+// 2176 units are 136 ticks ahead, -640 units 40 ticks behind.
+INSTANTIATE_TEST_SUITE_P(
+    Distances, Visibility,
+    testing::Values(VISIBLE_CASE{200, 0, 64, SVL_VISIBLE_ON_BOARD, SVL_VISIBLE_ON_BOARD},
+                    VISIBLE_CASE{200, 0, 63, SVL_VISIBLE_AHEAD, SVL_VISIBLE_AHEAD},
+                    VISIBLE_CASE{200, 0, 239, SVL_VISIBLE_ON_BOARD, SVL_VISIBLE_ON_BOARD},
+                    VISIBLE_CASE{200, 0, 240, SVL_VISIBLE_PASSED, SVL_VISIBLE_PASSED},
+                    VISIBLE_CASE{200, 50, 289, SVL_VISIBLE_ON_BOARD, SVL_VISIBLE_PASSED},
+                    VISIBLE_CASE{200, 50, 290, SVL_VISIBLE_PASSED, SVL_VISIBLE_PASSED}));
+
+TEST(Judgement, VisibleRangesFollowTheClockAndBeatsAreFoundAgainAfterARewind) {
+  TEST_GAME test(spaced_notes(40, 30), -240);
+  test.step(0);
+  EXPECT_EQ(test.player().first_visible_note, -1) << "note 0 is not on the board yet";
+  test.idle_until(NOTE_START + 300);
+  const SVL_PLAYER &p = test.player();
+  int now = test.now() - 1;  // the last tick judged
+  // First: the first note not yet passed; last: the first note not yet reached.
+  EXPECT_EQ(p.first_visible_note, (now - 40 - NOTE_START) / 30 + 1);
+  EXPECT_EQ(p.last_visible_note, (now + 136 - NOTE_START) / 30 + 1);
+  EXPECT_EQ(test.beats[p.first_visible_beat].start, (now - 40) / 30 * 30 + 30);
+  EXPECT_GT(test.beats[p.last_visible_beat].start, now + 136);
+  EXPECT_LE(test.beats[p.last_visible_beat - 1].start, now + 136);
+
+  test.game->position -= 300;
+  int rewound = test.now();
+  svl_player_reset_beat_markers(test.game.get(), 0);
+  EXPECT_EQ(test.beats[p.first_visible_beat].start, (rewound - 40) / 30 * 30 + 30);
+  EXPECT_EQ(test.beats[p.last_visible_beat].start, (rewound + 136) / 30 * 30 + 30);
+}
+
+TEST(Judgement, BeatRangeStaysOnRealMarkersWhenNoneIsOnTheBoard) {
+  TEST_GAME test(spaced_notes(3));
+  test.set_now(100000);
+  svl_player_reset_beat_markers(test.game.get(), 0);
+  EXPECT_GE(test.player().first_visible_beat, 0);
+  EXPECT_LT(test.player().last_visible_beat, test.song.beat_count);
+}
+
+// ---- Profile, audio ----------------------------------------------------------------
+
+TEST(Judgement, BestScoreIsReadUnscrambledFromTheSongsSection) {
+  struct {
+    const char *value;  // null: key absent
+    int high_score;
+  } cases[] = {{nullptr, 0}, {"", 0}, {"banana", 0}, {"99999999999999999999", 0}};
+  for (const auto &c : cases) {
+    ALLEGRO_CONFIG *config = al_create_config();
+    if (c.value) al_set_config_value(config, "test song", "high_score_0_3", c.value);
+    SVL_PROFILE profile{config, "Tester"};
+    TEST_GAME test(spaced_notes(1));
+    test.player().profile = &profile;
+    svl_initialize_player(test.game.get());
+    EXPECT_EQ(test.player().high_score, c.high_score) << (c.value ? c.value : "(absent)");
+    al_destroy_config(config);
+  }
+  ALLEGRO_CONFIG *config = al_create_config();
+  al_set_config_value(config, "test song", "high_score_0_3",
+                      std::to_string(svl_obfuscate_value(12345)).c_str());
+  al_set_config_value(config, "test song", "high_score_0_2",
+                      std::to_string(svl_obfuscate_value(777)).c_str());
+  SVL_PROFILE profile{config, "Tester"};
+  TEST_GAME test(spaced_notes(1));
+  test.player().profile = &profile;
+  svl_initialize_player(test.game.get());
+  EXPECT_EQ(test.player().high_score, 12345);
+  al_destroy_config(config);
+}
+
+class InstrumentStream : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(al_init());
+    audio.stream[0] = make_stream();
+    audio.stream[1] = make_stream();
+    ASSERT_TRUE(audio.stream[0] && audio.stream[1]);
+    audio.stream_count = 2;
+  }
+  void TearDown() override {
+    for (ALLEGRO_AUDIO_STREAM *stream : audio.stream)
+      if (stream) al_destroy_audio_stream(stream);
+  }
+  static ALLEGRO_AUDIO_STREAM *make_stream() {
+    return al_create_audio_stream(2, 512, 22050, ALLEGRO_AUDIO_DEPTH_INT16, ALLEGRO_CHANNEL_CONF_1);
+  }
+  SVL_SONG_AUDIO audio{};
+};
+
+TEST_F(InstrumentStream, MissSilencesItAndHitRestoresIt) {
+  TEST_GAME test(spaced_notes(3));
+  test.game->song_audio = &audio;
+  run_past_miss(test, 0);
+  EXPECT_FLOAT_EQ(al_get_audio_stream_gain(audio.stream[1]), 0.0f);
+  EXPECT_FLOAT_EQ(al_get_audio_stream_gain(audio.stream[0]), 1.0f) << "the backing track plays on";
+  test.idle_until(test.notes[1].start);
+  test.step(1 << test.notes[1].fret, true);
+  EXPECT_FLOAT_EQ(al_get_audio_stream_gain(audio.stream[1]), 1.0f);
+  test.step(0, true);  // stray strum
+  EXPECT_FLOAT_EQ(al_get_audio_stream_gain(audio.stream[1]), 0.0f);
+}
+
+TEST_F(InstrumentStream, SingleMixedStreamOrMissingSlotIsNeverSilenced) {
+  struct {
+    int stream_count;
+    int track_stream;
+  } cases[] = {{1, 1}, {2, 3}, {2, -1}};
+  for (const auto &c : cases) {
+    audio.stream_count = c.stream_count;
+    TEST_GAME test(spaced_notes(1));
+    test.song.track[0][3].stream = c.track_stream;
+    test.game->song_audio = &audio;
+    run_past_miss(test, 0);
+    ASSERT_EQ(test.notes[0].grade, SVL_GRADE_MISSED);
+    EXPECT_FLOAT_EQ(al_get_audio_stream_gain(audio.stream[1]), 1.0f)
+        << c.stream_count << " " << c.track_stream;
+  }
+}
+
+// ---- Statistics --------------------------------------------------------------------
+
+struct RESULTS_CASE {
+  std::vector<int> grades;
+  int platinum;
+  double accuracy;
+  double completion;
+  int judged, hit, missed, perfect, good, bad;
+};
+
+class Results : public testing::TestWithParam<RESULTS_CASE> {};
+
+TEST_P(Results, PlatinumAccuracyCompletionAndCounts) {
+  const RESULTS_CASE &c = GetParam();
+  TEST_GAME test(spaced_notes(static_cast<int>(c.grades.size())));
+  for (size_t i = 0; i < c.grades.size(); i++) test.notes[i].grade = c.grades[i];
+  test.player().full_combo = 1;
+  svl_game_get_player_results(test.game.get());
+  const SVL_PLAYER &p = test.player();
+  EXPECT_EQ(p.platinum, c.platinum);
+  EXPECT_DOUBLE_EQ(p.accuracy, c.accuracy);
+  EXPECT_DOUBLE_EQ(p.completion, c.completion);
+  EXPECT_EQ(p.notes_judged, c.judged);
+  EXPECT_EQ(p.notes_hit, c.hit);
+  EXPECT_EQ(p.notes_missed, c.missed);
+  EXPECT_EQ(p.notes_perfect, c.perfect);
+  EXPECT_EQ(p.notes_good, c.good);
+  EXPECT_EQ(p.notes_bad, c.bad);
+  EXPECT_EQ(p.full_combo, c.judged == static_cast<int>(c.grades.size()) ? 1 : 0);
+}
+
+constexpr int P = SVL_GRADE_PERFECT, G = SVL_GRADE_GOOD, O = SVL_GRADE_OKAY, B = SVL_GRADE_BAD,
+              M = SVL_GRADE_MISSED, N = SVL_GRADE_NONE;
+
+INSTANTIATE_TEST_SUITE_P(
+    Ratings, Results,
+    testing::Values(RESULTS_CASE{{P, P, P, P, P, P, P, P, G, G}, 5, 100.0, 100.0, 10, 10, 0, 8, 2, 0},
+                    RESULTS_CASE{{P, P, P, P, P, P, P, P, G, O}, 4, 100.0, 100.0, 10, 10, 0, 8, 1, 0},
+                    RESULTS_CASE{{P, P, P, P, P, P, P, P, B, B}, 4, 100.0, 100.0, 10, 10, 0, 8, 0, 2},
+                    RESULTS_CASE{{P, P, P, P, P, P, P, P, P, M}, 3, 90.0, 100.0, 10, 9, 1, 9, 0, 0},
+                    RESULTS_CASE{{P, P, P, P, P, P, P, P, M, M}, 3, 80.0, 100.0, 10, 8, 2, 8, 0, 0},
+                    RESULTS_CASE{{P, P, P, P, P, P, P, M, M, M}, 2, 70.0, 100.0, 10, 7, 3, 7, 0, 0},
+                    RESULTS_CASE{{P, P, P, P, P, M, M, M, M, M}, 2, 50.0, 100.0, 10, 5, 5, 5, 0, 0},
+                    RESULTS_CASE{{P, P, P, P, M, M, M, M, M, M}, 1, 40.0, 100.0, 10, 4, 6, 4, 0, 0},
+                    RESULTS_CASE{{P, P, P, M, M, M, M, M, P, N}, 0, 400.0 / 9, 90.0, 9, 4, 5, 4, 0, 0},
+                    RESULTS_CASE{{N, N, N, N, N, N}, 0, -1.0, 0.0, 0, 0, 0, 0, 0, 0},
+                    RESULTS_CASE{{P, P, P, G, M, M, M, M}, 2, 50.0, 100.0, 8, 4, 4, 3, 1, 0}));
+
+TEST(Judgement, ResultsOfAFreshPlayerShowNothingJudged) {
+  TEST_GAME test(spaced_notes(6));
+  test.player().accuracy = 87.5;  // left from an earlier game
+  test.player().notes_hit = 7;
+  svl_initialize_player(test.game.get());
+  EXPECT_DOUBLE_EQ(test.player().accuracy, -1.0);
+  EXPECT_EQ(test.player().notes_hit, 0);
+  EXPECT_EQ(test.player().platinum, 0);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Test support for drawing checks: memory-bitmap canvases, pixel probes, temporary folders.
+#include "tests/support/kwf_canvas.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_primitives.h>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+bool start_allegro_for_drawing() {
+  return al_init() && al_init_image_addon() && al_init_primitives_addon();
+}
+
+KWF_CANVAS::KWF_CANVAS(int width, int height) {
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_BLENDER |
+                             ALLEGRO_STATE_TRANSFORM | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+  al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888);
+  bitmap = al_create_bitmap(width, height);
+  EXPECT_NE(bitmap, nullptr) << "cannot create a " << width << "x" << height << " canvas";
+  if (!bitmap) return;
+  al_set_target_bitmap(bitmap);
+  al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+}
+
+KWF_CANVAS::~KWF_CANVAS() {
+  al_restore_state(&state);
+  al_destroy_bitmap(bitmap);
+}
+
+unsigned pixel_rgba(ALLEGRO_BITMAP *bitmap, int x, int y) {
+  unsigned char r, g, b, a;
+  al_unmap_rgba(al_get_pixel(bitmap, x, y), &r, &g, &b, &a);
+  return (unsigned(r) << 24) | (unsigned(g) << 16) | (unsigned(b) << 8) | a;
+}
+
+ALLEGRO_BITMAP *create_filled_bitmap(int width, int height, ALLEGRO_COLOR colour) {
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
+  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+  ALLEGRO_BITMAP *bitmap = al_create_bitmap(width, height);
+  if (bitmap) {
+    al_set_target_bitmap(bitmap);
+    al_clear_to_color(colour);
+  }
+  al_restore_state(&state);
+  return bitmap;
+}
+
+TEMP_FOLDER::TEMP_FOLDER() {
+  std::string pattern = (fs::temp_directory_path() / "strumvale-test.XXXXXX").string();
+  char *made = mkdtemp(pattern.data());
+  EXPECT_NE(made, nullptr) << "cannot create a temporary folder";
+  path = pattern;
+}
+
+TEMP_FOLDER::~TEMP_FOLDER() {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}

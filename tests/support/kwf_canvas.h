@@ -1,0 +1,35 @@
+// Test support for drawing checks: Allegro brought up without a display, memory bitmaps
+// to draw into and probe, and a temporary folder removed afterwards.
+#pragma once
+#include <string>
+
+#include <allegro5/allegro.h>
+
+// Starts Allegro with the image and primitives add-ons (once per process); false on failure.
+bool start_allegro_for_drawing();
+
+// A memory bitmap cleared to transparent black, made the drawing target; the previous
+// target, blender and transform come back with the destructor.
+struct KWF_CANVAS {
+  ALLEGRO_BITMAP *bitmap = nullptr;
+  ALLEGRO_STATE state;
+  KWF_CANVAS(int width, int height);
+  ~KWF_CANVAS();
+  KWF_CANVAS(const KWF_CANVAS &) = delete;
+  KWF_CANVAS &operator=(const KWF_CANVAS &) = delete;
+};
+
+// The pixel as 0xRRGGBBAA.
+unsigned pixel_rgba(ALLEGRO_BITMAP *bitmap, int x, int y);
+
+// A memory bitmap filled with one colour; the caller destroys it.
+ALLEGRO_BITMAP *create_filled_bitmap(int width, int height, ALLEGRO_COLOR colour);
+
+// An empty folder below the system temporary folder, removed with its contents.
+struct TEMP_FOLDER {
+  std::string path;
+  TEMP_FOLDER();
+  ~TEMP_FOLDER();
+  TEMP_FOLDER(const TEMP_FOLDER &) = delete;
+  TEMP_FOLDER &operator=(const TEMP_FOLDER &) = delete;
+};

@@ -1,0 +1,69 @@
+// Test support: framework start-up and shut-down around one test.
+#include "tests/support/kwf_session.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "kwf/kwf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void clear_input_state() {
+  std::memset(kwf_key, 0, sizeof kwf_key);
+  kwf_clear_keys();
+  for (KWF_TOUCH &touch : kwf_touch) touch = KWF_TOUCH{};
+  std::memset(kwf_mouse_button, 0, sizeof kwf_mouse_button);
+  kwf_real_mouse_x = kwf_real_mouse_y = kwf_mouse_z = 0;
+  kwf_mouse_x = kwf_mouse_y = 0;
+  kwf_mouse_hidden = kwf_mouse_moved = false;
+  kwf_need_redraw = false;
+  kwf_halted = 0;
+  kwf_event_handler_proc = nullptr;
+  kwf_queued_call_proc = nullptr;
+  kwf_queued_call_data = nullptr;
+  for (int &option : kwf_option) option = 0;
+}
+
+}  // namespace
+
+bool have_test_display() {
+  const char *display = std::getenv("DISPLAY");
+  return display && display[0];
+}
+
+std::string kwf_settings_file_for_home() {
+  // Start-up may move to the data folder; the caller's folder counts for the real start.
+  std::string old_directory = fs::current_path().string();
+  std::string name;
+  if (kwf_initialize("Strumvale", 960, 540, 60, nullptr, nullptr, KWF_HEADLESS, nullptr))
+    name = kwf_config_filename;
+  kwf_finish();
+  std::error_code ignored;
+  fs::current_path(old_directory, ignored);
+  return name;
+}
+
+KWF_SESSION::KWF_SESSION(const std::string &settings, int flags)
+    : old_directory(fs::current_path().string()) {
+  settings_file = kwf_settings_file_for_home();
+  EXPECT_FALSE(settings_file.empty());
+  std::error_code ignored;
+  fs::remove(settings_file, ignored);
+  if (!settings.empty()) {
+    EXPECT_TRUE(write_test_file(settings_file, settings));
+  }
+  clear_input_state();
+  started = kwf_initialize("Strumvale", 960, 540, 60, nullptr, nullptr, flags, nullptr);
+}
+
+KWF_SESSION::~KWF_SESSION() {
+  kwf_finish();
+  clear_input_state();
+  std::error_code ignored;
+  fs::current_path(old_directory, ignored);
+}

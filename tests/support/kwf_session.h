@@ -1,0 +1,27 @@
+// Test support: one framework start-up per test in a private HOME, with a chosen
+// "settings.ini", undone afterwards (framework shut down, input tables cleared, working
+// directory restored) so that tests can also share one process.
+#pragma once
+#include <string>
+
+#include "tests/support/temp_home.h"
+
+// True when an X display is available for tests that open a window.
+bool have_test_display();
+
+struct KWF_SESSION {
+  TEMP_HOME home;
+  std::string old_directory;  // working directory before start-up, restored at the end
+  std::string settings_file;  // where the framework keeps "settings.ini" in this HOME
+  bool started = false;       // kwf_initialize's result
+
+  // Writes settings (text of a "settings.ini", may be empty: no file) and starts the
+  // framework with the game's name and virtual size, 60 ticks per second, no callbacks.
+  KWF_SESSION(const std::string &settings, int flags);
+  ~KWF_SESSION();
+  KWF_SESSION(const KWF_SESSION &) = delete;
+  KWF_SESSION &operator=(const KWF_SESSION &) = delete;
+};
+
+// The framework's settings file name for the current HOME (found by a headless start-up).
+std::string kwf_settings_file_for_home();

@@ -1,0 +1,88 @@
+// Test support: X window lookup and close requests through Xlib.
+#include "tests/support/x11_window.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+struct DISPLAY_CLOSER {
+  void operator()(Display *display) const { XCloseDisplay(display); }
+};
+
+// Allegro titles its windows in UTF-8 (_NET_WM_NAME), which XFetchName does not read.
+bool has_title(Display *display, Window window, const std::string &title) {
+  Atom utf8_name = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom utf8_string = XInternAtom(display, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long count, remaining;
+  unsigned char *name = nullptr;
+  bool match = XGetWindowProperty(display, window, utf8_name, 0, 1024, False, utf8_string, &type,
+                                  &format, &count, &remaining, &name) == Success &&
+               name && title == std::string(reinterpret_cast<char *>(name), count);
+  if (name) XFree(name);
+  return match;
+}
+
+Window find_titled(Display *display, Window parent, const std::string &title, int depth) {
+  Window root_return, parent_return, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; i++) {
+    XWindowAttributes attributes;
+    if (has_title(display, children[i], title) &&
+        XGetWindowAttributes(display, children[i], &attributes) &&
+        attributes.map_state == IsViewable)
+      found = children[i];
+    else if (depth < 2)
+      found = find_titled(display, children[i], title, depth + 1);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+X11_WINDOW_INFO get_x11_window(unsigned long id) {
+  std::unique_ptr<Display, DISPLAY_CLOSER> display(XOpenDisplay(nullptr));
+  XWindowAttributes attributes;
+  if (!display || !XGetWindowAttributes(display.get(), id, &attributes)) return {id, 0, 0};
+  return {id, attributes.width, attributes.height};
+}
+
+X11_WINDOW_INFO wait_for_x11_window(const std::string &title, double timeout_seconds) {
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration<double>(timeout_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::unique_ptr<Display, DISPLAY_CLOSER> display(XOpenDisplay(nullptr));
+      if (!display) return {0, 0, 0};
+      Window window = find_titled(display.get(), DefaultRootWindow(display.get()), title, 0);
+      if (window) return get_x11_window(window);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {0, 0, 0};
+}
+
+bool request_x11_window_close(unsigned long id) {
+  std::unique_ptr<Display, DISPLAY_CLOSER> display(XOpenDisplay(nullptr));
+  if (!display) return false;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  bool sent = XSendEvent(display.get(), id, False, NoEventMask, &event) != 0;
+  XFlush(display.get());
+  return sent;
+}

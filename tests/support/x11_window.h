@@ -1,0 +1,18 @@
+// Test support: finding a program's window on the X display and closing it the way a
+// person does (the window manager's close request), observed through the X server.
+#pragma once
+#include <string>
+
+struct X11_WINDOW_INFO {
+  unsigned long id;  // 0 when not found
+  int width, height;
+};
+
+// Waits up to timeout_seconds for a viewable top-level window titled exactly `title`.
+X11_WINDOW_INFO wait_for_x11_window(const std::string &title, double timeout_seconds);
+
+// Current size of a window; width and height 0 when it is gone.
+X11_WINDOW_INFO get_x11_window(unsigned long id);
+
+// Sends WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager's close button does.
+bool request_x11_window_close(unsigned long id);

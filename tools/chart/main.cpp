@@ -1,0 +1,224 @@
+// strumvale-chart: loads the chart of one song folder the way the game does and prints
+// it as one JSON object: the song's library identifier and checksum, the delay and
+// division, every note list that has notes, and (given the audio length) the beat
+// markers. Usage: strumvale-chart SONG_FOLDER [--length SECONDS]
+// Depends on the game's chart and song library modules and the MIDI toolkit.
+#include <allegro5/allegro.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "game/song.h"
+#include "game/song_list.h"
+#include "midi/io_allegro.h"
+
+namespace {
+
+constexpr int EXIT_USAGE = 2;
+
+void append_number(std::string &out, double value) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+void append_number(std::string &out, long long value) { out += std::to_string(value); }
+
+// Length of the well-formed UTF-8 sequence at `text`, or 0 when it is not one.
+size_t utf8_sequence_length(const unsigned char *text) {
+  unsigned char lead = text[0];
+  size_t length;
+  uint32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  for (size_t i = 1; i < length; i++) {
+    if ((text[i] & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (text[i] & 0x3F);
+  }
+  bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  if (overlong || surrogate || code > 0x10FFFF) return 0;
+  return length;
+}
+
+// A JSON string. MIDI texts carry no declared encoding: well-formed UTF-8 passes
+// through, any other byte is taken as Latin-1, so the output is always valid JSON.
+void append_string(std::string &out, const char *text) {
+  out += '"';
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  char escape[8];
+  for (size_t i = 0; bytes[i];) {
+    unsigned char c = bytes[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20) {
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else if (c >= 0x80) {
+      size_t length = utf8_sequence_length(bytes + i);
+      if (length > 0) {
+        out.append(text + i, length);
+        i += length;
+        continue;
+      }
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+    i++;
+  }
+  out += '"';
+}
+
+void append_list(std::string &out, const SVL_SONG_TRACK &list) {
+  out += "[";
+  for (int n = 0; n < list.note_count; n++) {
+    const SVL_SONG_NOTE *note = list.notes[n];
+    if (n > 0) out += ",";
+    out += "[";
+    append_number(out, static_cast<long long>(note->fret));
+    out += ",";
+    append_number(out, static_cast<long long>(note->start));
+    out += ",";
+    append_number(out, static_cast<long long>(note->length));
+    out += ",";
+    append_number(out, static_cast<long long>(note->hopo));
+    out += "]";
+  }
+  out += "]";
+}
+
+bool track_has_notes(const SVL_SONG *song, int t) {
+  for (int d = 0; d < SVL_SONG_MAX_DIFFICULTIES; d++)
+    if (song->track[t][d].note_count > 0) return true;
+  return false;
+}
+
+void append_tracks(std::string &out, const SVL_SONG *song) {
+  out += "\"tracks\":[";
+  bool first_track = true;
+  for (int t = 0; t < SVL_SONG_MAX_TRACKS; t++) {
+    if (!track_has_notes(song, t)) continue;
+    if (!first_track) out += ",";
+    first_track = false;
+    out += "{\"index\":";
+    append_number(out, static_cast<long long>(t));
+    out += ",\"name\":";
+    const char *name = t < song->midi->track_count ? song->midi->track[t]->name : nullptr;
+    if (name)
+      append_string(out, name);
+    else
+      out += "null";
+    out += ",\"difficulties\":[";
+    bool first_list = true;
+    for (int d = 0; d < SVL_SONG_MAX_DIFFICULTIES; d++) {
+      const SVL_SONG_TRACK &list = song->track[t][d];
+      if (list.note_count == 0) continue;
+      if (!first_list) out += ",";
+      first_list = false;
+      out += "{\"difficulty\":";
+      append_number(out, static_cast<long long>(d));
+      out += ",\"stream\":";
+      append_number(out, static_cast<long long>(list.stream));
+      out += ",\"notes\":";
+      append_list(out, list);
+      out += "}";
+    }
+    out += "]}";
+  }
+  out += "]";
+}
+
+void append_beats(std::string &out, const SVL_SONG *song) {
+  out += ",\"beats\":[";
+  for (int k = 0; k < song->beat_count; k++) {
+    if (k > 0) out += ",";
+    append_number(out, static_cast<long long>(song->beat[k]->start));
+  }
+  out += "]";
+}
+
+int fail(const std::string &message, int code = EXIT_FAILURE) {
+  std::fprintf(stderr, "strumvale-chart: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *folder = nullptr;
+  double length = 0.0;
+  bool with_beats = false;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--length") == 0 && i + 1 < argc) {
+      char *end = nullptr;
+      length = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !std::isfinite(length))
+        return fail(std::string("--length needs a number of seconds, not \"") + argv[i] + "\"",
+                    EXIT_USAGE);
+      with_beats = true;
+    } else if (!folder && argv[i][0] != '-') {
+      folder = argv[i];
+    } else {
+      return fail("usage: strumvale-chart SONG_FOLDER [--length SECONDS]", EXIT_USAGE);
+    }
+  }
+  if (!folder) return fail("usage: strumvale-chart SONG_FOLDER [--length SECONDS]", EXIT_USAGE);
+  if (!al_init()) return fail("cannot start Allegro");
+  mfk_io_set_allegro_driver();
+
+  std::unique_ptr<ALLEGRO_PATH, decltype(&al_destroy_path)> ini(
+      al_create_path_for_directory(folder), al_destroy_path);
+  if (!ini) return fail(std::string("cannot use the folder \"") + folder + "\"");
+  al_set_path_filename(ini.get(), "song.ini");
+  std::unique_ptr<SVL_SONG, decltype(&svl_destroy_song)> song(svl_load_song(ini.get()),
+                                                              svl_destroy_song);
+  if (!song)
+    return fail(std::string("cannot load the chart of \"") + folder +
+                "\" (its notes.mid and song.ini must both be readable)");
+  uint32_t checksum = 0;
+  char id[SVL_SONG_LIST_ID_SIZE];
+  if (!svl_song_list_identify_song(ini.get(), &checksum, id, sizeof id))
+    return fail(std::string("cannot identify the song in \"") + folder + "\"");
+  if (with_beats && !svl_song_mark_beats(song.get(), length))
+    return fail("out of memory while marking the beats");
+
+  std::string out = "{\"id\":";
+  append_string(out, id);
+  out += ",\"checksum\":";
+  append_number(out, static_cast<long long>(checksum));
+  out += ",\"delay\":";
+  append_number(out, song->delay);
+  out += ",\"divisions\":";
+  append_number(out, static_cast<long long>(song->midi->raw->divisions));
+  out += ",";
+  append_tracks(out, song.get());
+  if (with_beats) append_beats(out, song.get());
+  out += "}\n";
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+    return fail("cannot write the output");
+  return EXIT_SUCCESS;
+}

@@ -1,0 +1,252 @@
+// strumvale-judge: plays one track and difficulty of a song folder without display or
+// audio device, with the autoplay bot or a recorded input, running the game clock as
+// the game screen does (judgement, end-of-song test, advance), and prints the player's
+// results as one JSON object.
+// Depends on the game library: chart, song audio (stream lengths), player judgement,
+// autoplay, guitar controller; and the MIDI toolkit's Allegro file driver.
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_acodec.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/autoplay.h"
+#include "game/controller.h"
+#include "game/song.h"
+#include "game/song_audio.h"
+#include "game/state_game.h"
+#include "game/state_game_player.h"
+#include "kwf/controller.h"
+#include "midi/io_allegro.h"
+#include "tools/judge/recorded_input.h"
+
+namespace {
+
+constexpr const char *USAGE =
+    "usage: strumvale-judge SONG_FOLDER --track T --difficulty D (--autoplay | --input FILE) "
+    "[--no-fail] [--av-delay TICKS] [--length SECONDS]";
+constexpr int DEFAULT_AV_DELAY = 15;
+constexpr int MAX_AV_DELAY = 6000;            // ticks either way: a hundred seconds
+constexpr double MAX_LENGTH_SECONDS = 86400;  // keeps the clock far from overflowing
+constexpr int MIN_PLAYABLE_NOTES = 6;         // the game offers no smaller list
+constexpr int FED_INPUT_MODE = 3;             // the recorded input writes `down` itself
+constexpr double TICKS_PER_SECOND = 60.0;
+
+struct OPTIONS {
+  std::string folder;
+  int track = -1;
+  int difficulty = -1;
+  bool autoplay = false;
+  std::string input;
+  bool no_fail = false;
+  int av_delay = DEFAULT_AV_DELAY;
+  double length = 0.0;  // 0: taken from the song's audio
+};
+
+int fail(const std::string &message) {
+  std::fprintf(stderr, "strumvale-judge: %s\n", message.c_str());
+  return 1;
+}
+
+bool parse_int(const char *text, int low, int high, int &value) {
+  char *end = nullptr;
+  errno = 0;
+  long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || number < low || number > high) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+bool parse_seconds(const char *text, double &value) {
+  char *end = nullptr;
+  double number = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(number) || number <= 0.0 || number > MAX_LENGTH_SECONDS)
+    return false;
+  value = number;
+  return true;
+}
+
+// Fills `options`; on failure returns false with one line in `error`.
+bool parse_arguments(int argc, char **argv, OPTIONS &options, std::string &error) {
+  bool has_track = false, has_difficulty = false;
+  for (int i = 1; i < argc; i++) {
+    std::string_view arg = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool takes_value = arg == "--track" || arg == "--difficulty" || arg == "--input" ||
+                       arg == "--av-delay" || arg == "--length";
+    if (takes_value && !value) {
+      error = std::string(arg) + " needs a value";
+      return false;
+    }
+    if (arg == "--track") {
+      if (!parse_int(value, 0, SVL_SONG_MAX_TRACKS - 1, options.track)) {
+        error = "--track must be a whole number from 0 to " + std::to_string(SVL_SONG_MAX_TRACKS - 1);
+        return false;
+      }
+      has_track = true;
+    } else if (arg == "--difficulty") {
+      if (!parse_int(value, 0, SVL_SONG_DIFFICULTIES - 1, options.difficulty)) {
+        error =
+            "--difficulty must be a whole number from 0 to " + std::to_string(SVL_SONG_DIFFICULTIES - 1);
+        return false;
+      }
+      has_difficulty = true;
+    } else if (arg == "--av-delay") {
+      if (!parse_int(value, -MAX_AV_DELAY, MAX_AV_DELAY, options.av_delay)) {
+        error = "--av-delay must be a whole number of ticks from " + std::to_string(-MAX_AV_DELAY) +
+                " to " + std::to_string(MAX_AV_DELAY);
+        return false;
+      }
+    } else if (arg == "--length") {
+      if (!parse_seconds(value, options.length)) {
+        error = "--length must be a number of seconds above 0 and at most " +
+                std::to_string(static_cast<int>(MAX_LENGTH_SECONDS));
+        return false;
+      }
+    } else if (arg == "--input") {
+      options.input = value;
+    } else if (arg == "--autoplay") {
+      options.autoplay = true;
+    } else if (arg == "--no-fail") {
+      options.no_fail = true;
+    } else if (arg.starts_with("-")) {
+      error = "unknown option " + std::string(arg);
+      return false;
+    } else if (options.folder.empty()) {
+      options.folder = arg;
+    } else {
+      error = "only one song folder may be given";
+      return false;
+    }
+    if (takes_value) i++;
+  }
+  if (options.folder.empty())
+    error = "no song folder given";
+  else if (!has_track)
+    error = "--track is required";
+  else if (!has_difficulty)
+    error = "--difficulty is required";
+  else if (options.autoplay == !options.input.empty())
+    error = "give either --autoplay or --input FILE";
+  return error.empty();
+}
+
+struct SONG_DELETER {
+  void operator()(SVL_SONG *song) const { svl_destroy_song(song); }
+};
+struct SONG_AUDIO_DELETER {
+  void operator()(SVL_SONG_AUDIO *audio) const { svl_destroy_song_audio(audio); }
+};
+struct PATH_DELETER {
+  void operator()(ALLEGRO_PATH *path) const { al_destroy_path(path); }
+};
+struct CONTROLLER_DELETER {
+  void operator()(KWF_CONTROLLER *controller) const { kwf_destroy_controller(controller); }
+};
+
+void print_results(const SVL_PLAYER &player, const SVL_SONG_TRACK &track) {
+  std::printf("{\"score\": %d, \"high_score\": %d, \"streak\": %d, \"multiplier\": %d, \"life\": %d, ",
+              player.score, player.high_score, player.streak, player.multiplier, player.life);
+  std::printf("\"full_combo\": %s, \"platinum\": %d, \"accuracy\": %.10g, \"completion\": %.10g, ",
+              player.full_combo ? "true" : "false", player.platinum, player.accuracy, player.completion);
+  std::printf("\"notes_judged\": %d, \"notes_hit\": %d, \"notes_missed\": %d, \"notes_perfect\": %d, ",
+              player.notes_judged, player.notes_hit, player.notes_missed, player.notes_perfect);
+  std::printf("\"notes_good\": %d, \"notes_bad\": %d, \"grades\": [", player.notes_good, player.notes_bad);
+  for (int i = 0; i < track.note_count; i++) std::printf("%s%d", i ? ", " : "", track.notes[i]->grade);
+  std::printf("]}\n");
+}
+
+// Feeds the recorded states in force at the game clock's `position` into the guitar.
+void feed_recorded_input(const std::vector<RECORDED_CHANGE> &changes, size_t &next, int position,
+                         KWF_CONTROLLER *guitar, std::array<bool, RECORDED_BINDINGS> &down) {
+  while (next < changes.size() && changes[next].tick <= position) down = changes[next++].down;
+  for (int binding = 0; binding < RECORDED_BINDINGS; binding++) guitar->state[binding].down = down[binding];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  OPTIONS options;
+  std::string error;
+  if (!parse_arguments(argc, argv, options, error)) return fail(error + " (" + USAGE + ")");
+
+  std::vector<RECORDED_CHANGE> changes;
+  if (!options.autoplay && !load_recorded_input(options.input, changes, error)) return fail(error);
+
+  if (!al_init()) return fail("cannot start Allegro");
+  mfk_io_set_allegro_driver();
+  std::unique_ptr<ALLEGRO_PATH, PATH_DELETER> path(al_create_path_for_directory(options.folder.c_str()));
+  ALLEGRO_FS_ENTRY *entry = al_create_fs_entry(options.folder.c_str());
+  bool is_folder = entry && (al_get_fs_entry_mode(entry) & ALLEGRO_FILEMODE_ISDIR);
+  al_destroy_fs_entry(entry);
+  if (!path || !is_folder) return fail("no song folder at " + options.folder);
+  std::unique_ptr<SVL_SONG, SONG_DELETER> song(svl_load_song(path.get()));
+  if (!song)
+    return fail("cannot load the chart of " + options.folder + " (\"notes.mid\" and \"song.ini\")");
+  const SVL_SONG_TRACK &track = song->track[options.track][options.difficulty];
+  if (track.note_count < MIN_PLAYABLE_NOTES)
+    return fail("track " + std::to_string(options.track) + " difficulty " +
+                std::to_string(options.difficulty) + " has " + std::to_string(track.note_count) +
+                " notes; a playable list has more than five");
+
+  // The song's length: the longest stem, as the game reads it, unless given.
+  std::unique_ptr<SVL_SONG_AUDIO, SONG_AUDIO_DELETER> audio;
+  double length = options.length;        // for the beat markers and the end of the song
+  double first_length = options.length;  // the first stem's, for the board speed
+  if (length <= 0.0) {
+    if (!al_init_acodec_addon()) return fail("cannot start the audio codecs");
+    audio.reset(svl_load_song_audio(path.get()));
+    if (!audio) return fail("out of memory loading the song audio");
+    length = audio->length;
+    first_length = svl_get_song_audio_length(audio.get());
+    if (audio->stream_count == 0 || length <= 0.0)
+      return fail("no readable audio stream in " + options.folder + "; give --length SECONDS");
+  }
+  if (!svl_song_mark_beats(song.get(), length) || song->beat_count == 0)
+    return fail("out of memory making the beat markers");
+
+  std::unique_ptr<KWF_CONTROLLER, CONTROLLER_DELETER> guitar(kwf_create_controller(SVL_GUITAR_BINDINGS));
+  if (!guitar) return fail("out of memory creating the guitar");
+  SVL_CONTROLLER_HOLDER holder{guitar.get(), options.autoplay ? SVL_INPUT_MODE_AUTOPLAY : FED_INPUT_MODE};
+
+  auto game = std::make_unique<SVL_GAME>();
+  game->song = song.get();
+  game->song_audio = audio.get();
+  game->no_fail = options.no_fail;
+  game->av_delay = options.av_delay;
+  double bpm = first_length > 0.0 ? 60.0 / (first_length / song->beat_count) : 120.0;
+  game->speed = bpm / 120.0 * 16.0;
+  SVL_PLAYER &player = game->player[0];
+  player.controller = &holder;
+  player.track = options.track;
+  player.difficulty = options.difficulty;
+  svl_initialize_player(game.get());
+  game->position = game->rewind_position = song->beat[0]->start;
+
+  double end_position = (song->delay + length) * TICKS_PER_SECOND;
+  size_t next_change = 0;
+  std::array<bool, RECORDED_BINDINGS> down{};
+  for (;;) {
+    if (options.autoplay)
+      svl_autoplay_logic(game.get());
+    else
+      feed_recorded_input(changes, next_change, game->position, guitar.get(), down);
+    svl_player_logic(game.get());
+    if (player.life < 1 || game->position >= end_position) {
+      svl_game_get_player_results(game.get());
+      game->done = 1;
+      break;
+    }
+    game->position++;
+  }
+  print_results(player, track);
+  return 0;
+}
