@@ -64,14 +64,23 @@ struct GameWindowTest : ::testing::Test {
     return start_program(built_program("strumvale"), args, cwd, {"HOME=" + home.path});
   }
 
-  // A window titled "Strumvale", closed through the window manager's close request.
+  // Presses the window's close button, again every two seconds while the game runs: a
+  // request that arrives while the window is still being set up is lost, as it would be
+  // for a person, who then clicks again.
+  void close_and_finish(PROGRAM_RUN &game, unsigned long window) {
+    for (int attempt = 0; attempt < 10; attempt++) {
+      EXPECT_TRUE(request_x11_window_close(window));
+      if (wait_program(game, 2)) break;
+    }
+    finish_program(game, 0);
+    EXPECT_FALSE(game.timed_out) << "the game did not exit after its window was closed";
+    EXPECT_EQ(game.exit_code, 0) << game.out << game.err;
+  }
+
   void expect_window_then_close(PROGRAM_RUN &game) {
     X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", 30);
     ASSERT_NE(window.id, 0u) << "no game window appeared";
-    EXPECT_TRUE(request_x11_window_close(window.id));
-    finish_program(game, 30);
-    EXPECT_FALSE(game.timed_out) << "the game did not exit after its window was closed";
-    EXPECT_EQ(game.exit_code, 0) << game.out << game.err;
+    close_and_finish(game, window.id);
   }
 };
 
@@ -87,10 +96,7 @@ TEST_F(GameWindowTest, OpensItsWindowTogglesFullscreenAndSavesSettingsWhenClosed
   // The toggle runs on the next tick; the close request queues behind it.
   X11_WINDOW_INFO fullscreen = wait_for_x11_window("Strumvale", 10);
   ASSERT_NE(fullscreen.id, 0u);
-  EXPECT_TRUE(request_x11_window_close(fullscreen.id));
-  finish_program(game, 30);
-  EXPECT_FALSE(game.timed_out) << "the game did not exit after its window was closed";
-  EXPECT_EQ(game.exit_code, 0) << game.out << game.err;
+  close_and_finish(game, fullscreen.id);
 
   fs::path settings = find_settings(home.path);
   ASSERT_FALSE(settings.empty()) << "no settings.ini written below HOME";

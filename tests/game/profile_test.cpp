@@ -138,7 +138,8 @@ TEST_F(ProfileTest, BadFilesLoadSafely) {
   for (int i = 0; i < 4096; i++) binary += static_cast<char>((i * 131 + 7) % 256);
   // A big library's worth of song sections, then one line of eight megabytes.
   std::string huge = profile_text("Big");
-  for (int song = 0; song < 3000; song++) huge += "[song" + std::to_string(song) + "]\nfc_0_0 = 1\n";
+  for (int song = 0; song < 3000; song++)
+    huge += "[song" + std::to_string(song) + "]\nfc_0_0 = 1\n";
   huge += "junk = " + std::string(8 << 20, 'x') + "\n";
 
   ASSERT_TRUE(write_test_file(profile_file(0), profile_text("Good")));

@@ -72,7 +72,6 @@ TEST_P(SongAudioStemsTest, StartsEveryStemInOneMixerPass) {
   ASSERT_TRUE(svl_set_song_audio_playing(audio, true));
   EXPECT_TRUE(audio->playing);
   ASSERT_TRUE(wait_until_played(audio));
-  al_rest(0.2);
   EXPECT_TRUE(stream_positions_agree(audio));
 
   ALLEGRO_AUDIO_STREAM *first = audio->stream[slots[0]];

@@ -59,6 +59,35 @@ TEST(KwfLoopTest, TicksRunBackToBackAndFramesFollowTicks) {
   kwf_render_proc = nullptr;
 }
 
+// The game clock follows the wall clock: the loop runs the logic 60 times a second, never
+// ahead of real time, and a slow tick is made up for rather than lost.
+double last_tick_time;
+constexpr int PACED_TICKS = 90;
+
+void paced_logic(void *) {
+  last_tick_time = al_get_time();
+  if (++ticks == PACED_TICKS) kwf_exit();
+}
+
+TEST(KwfLoopTest, KeepsSixtyTicksPerSecondOfWallTime) {
+  if (!have_test_display()) GTEST_SKIP() << "needs an X display";
+  KWF_SESSION session("", GAME_FLAGS);
+  ASSERT_TRUE(session.started);
+  ticks = 0;
+  kwf_logic_proc = paced_logic;
+  kwf_render_proc = render;
+  double start_time = al_get_time();
+  kwf_run();
+  kwf_logic_proc = nullptr;
+  kwf_render_proc = nullptr;
+
+  // The 90th tick is due 1.5 s after the timer starts and can never come early; a loaded
+  // machine may run it a little late, so only that side gets a loose bound.
+  double elapsed = last_tick_time - start_time;
+  EXPECT_GE(elapsed, PACED_TICKS / 60.0 - 0.005);
+  EXPECT_LE(elapsed, PACED_TICKS / 60.0 + 0.5);
+}
+
 TEST(KwfLoopTest, StateStackHoldsSixteen) {
   KWF_SESSION session("", KWF_HEADLESS);
   ASSERT_TRUE(session.started);

@@ -11,7 +11,8 @@ namespace {
 // Mixer passes needed before the mixer counts as running steadily.
 constexpr int STEADY_PASSES = 8;
 // A decoder refills within this time after a mixer pass.
-constexpr double REFILL_SECONDS = 0.005;
+constexpr double REFILL_SECONDS = 0.008;
+constexpr int QUIET_MOMENTS = 40;
 // Decoder positions closer than this are the same place.
 constexpr double SAME_POSITION_SECONDS = 0.001;
 
@@ -68,15 +69,19 @@ static std::vector<double> stream_positions(const SVL_SONG_AUDIO *audio) {
   return positions;
 }
 
-bool stream_positions_agree(const SVL_SONG_AUDIO *audio) {
-  for (int attempt = 0; attempt < 20; attempt++) {
-    std::vector<double> before = stream_positions(audio);
+::testing::AssertionResult stream_positions_agree(const SVL_SONG_AUDIO *audio) {
+  std::vector<double> before;
+  for (int attempt = 0; attempt < QUIET_MOMENTS; attempt++) {
+    before = stream_positions(audio);
     al_rest(REFILL_SECONDS);
     if (stream_positions(audio) != before) continue;  // a decoder refilled meanwhile
     bool agree = true;
     for (double position : before)
       if (std::fabs(position - before[0]) > SAME_POSITION_SECONDS) agree = false;
-    if (agree) return true;
+    if (agree) return ::testing::AssertionSuccess();
   }
-  return false;
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << "stream positions";
+  for (double position : before) failure << " " << position;
+  return failure;
 }

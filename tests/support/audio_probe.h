@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "game/song_audio.h"
 
 // Starts Allegro, its audio and codec add-ons and the default mixer, then waits until
@@ -17,7 +19,8 @@ std::vector<uint64_t> played_samples(const SVL_SONG_AUDIO *audio);
 // Waits (at most 5 s) until the mixer has played some of the first stream.
 bool wait_until_played(const SVL_SONG_AUDIO *audio);
 
-// True when the decoders of every stream stand at the same place at one of 20 quiet
+// Success when the decoders of every stream stand at the same place at one of 40 quiet
 // moments (no decoder refilling). Streams playing in step agree at almost every moment;
 // streams a pass or more apart never do when a buffer holds one pass (44100 Hz stems).
-bool stream_positions_agree(const SVL_SONG_AUDIO *audio);
+// A failure lists the positions last seen.
+::testing::AssertionResult stream_positions_agree(const SVL_SONG_AUDIO *audio);

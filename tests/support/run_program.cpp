@@ -60,22 +60,26 @@ PROGRAM_RUN start_program(const std::string &program_path, const std::vector<std
   return run;
 }
 
+bool wait_program(PROGRAM_RUN &run, double timeout_seconds) {
+  if (run.pid <= 0) return true;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration<double>(timeout_seconds);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(run.pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (done == 0) return false;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.pid = -1;
+  return true;
+}
+
 void finish_program(PROGRAM_RUN &run, double timeout_seconds) {
-  if (run.pid > 0) {
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration<double>(timeout_seconds);
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(run.pid, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (done == 0) {
-      run.timed_out = true;
-      kill(run.pid, SIGKILL);
-      waitpid(run.pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-      run.exit_code = WEXITSTATUS(status);
-    }
+  if (!wait_program(run, timeout_seconds)) {
+    run.timed_out = true;
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, nullptr, 0);
     run.pid = -1;
   }
   run.out = read_test_file(run.out_path);

@@ -20,6 +20,9 @@ PROGRAM_RUN start_program(const std::string &program_path, const std::vector<std
                           const std::string &cwd = "",
                           const std::vector<std::string> &environment = {});
 
+// Waits up to timeout_seconds for the program to end; false (still running) on time-out.
+bool wait_program(PROGRAM_RUN &run, double timeout_seconds);
+
 // Waits up to timeout_seconds (then kills it), and reads the outputs.
 void finish_program(PROGRAM_RUN &run, double timeout_seconds);
 

@@ -1,4 +1,4 @@
-// Demo-song composer: turns three short song plans (key, tempo, chords, form) into
+// Demo-song composer: the score module. Turns three short song plans (key, tempo, chords, form) into
 // full scores: lead guitar melody with runs and power chords, bass line, drum kit and
 // pad chords. Patterns are written as text, one character per sixteenth step:
 // 'x' a note, 'c' a power chord, 'h' / 's' a note forced to hammer-on / strum,
