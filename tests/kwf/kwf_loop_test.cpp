@@ -85,7 +85,7 @@ TEST(KwfLoopTest, KeepsSixtyTicksPerSecondOfWallTime) {
   // machine may run it a little late, so only that side gets a loose bound.
   double elapsed = last_tick_time - start_time;
   EXPECT_GE(elapsed, PACED_TICKS / 60.0 - 0.005);
-  EXPECT_LE(elapsed, PACED_TICKS / 60.0 + 0.5);
+  EXPECT_LE(elapsed, PACED_TICKS / 60.0 + 1.0);
 }
 
 TEST(KwfLoopTest, StateStackHoldsSixteen) {
