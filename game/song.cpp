@@ -94,6 +94,20 @@ double read_delay(ALLEGRO_CONFIG *ini) {
   return static_cast<int>(value) / 1000.0;
 }
 
+// A list's slots and its zero-filled notes, slot i pointing at note i, in one
+// allocation (released by freeing the slots): a list never grows once loaded, and a
+// record per note would cost an allocation per note. Null when memory runs out.
+SVL_SONG_NOTE **allocate_notes(int count) {
+  static_assert(sizeof(SVL_SONG_NOTE *) % alignof(SVL_SONG_NOTE) == 0);
+  size_t size = static_cast<size_t>(count);
+  auto **slots = static_cast<SVL_SONG_NOTE **>(
+      std::calloc(size, sizeof(SVL_SONG_NOTE *) + sizeof(SVL_SONG_NOTE)));
+  if (!slots) return nullptr;
+  auto *notes = reinterpret_cast<SVL_SONG_NOTE *>(slots + size);
+  for (size_t n = 0; n < size; n++) slots[n] = &notes[n];
+  return slots;
+}
+
 bool make_note_arrays(SVL_SONG *song) {
   const MFK_MIDI *midi = song->midi;
   for (int t = 0; t < charted_track_count(midi); t++) {
@@ -105,9 +119,9 @@ bool make_note_arrays(SVL_SONG *song) {
     }
     for (int d = 0; d < SVL_SONG_DIFFICULTIES; d++) {
       if (count[d] == 0) continue;
-      song->track[t][d].notes =
-          static_cast<SVL_SONG_NOTE **>(std::calloc(count[d], sizeof(SVL_SONG_NOTE *)));
-      if (!song->track[t][d].notes) return false;
+      SVL_SONG_NOTE **slots = allocate_notes(count[d]);
+      if (!slots) return false;
+      song->track[t][d].notes = slots;
     }
   }
   return true;
@@ -175,7 +189,7 @@ void decide_hopo(SVL_SONG_TRACK *list, SVL_SONG_NOTE *note, int marker, long lon
   }
 }
 
-bool fill_track(SVL_SONG *song, int t, int *note_off) {
+void fill_track(SVL_SONG *song, int t, int *note_off) {
   const MFK_MIDI *midi = song->midi;
   const MFK_MIDI_TRACK *track = midi->track[t];
   int stream = stream_of_track(track->name);
@@ -197,8 +211,7 @@ bool fill_track(SVL_SONG *song, int t, int *note_off) {
       last[d] = event->tick;
       continue;
     }
-    auto *note = static_cast<SVL_SONG_NOTE *>(std::calloc(1, sizeof(SVL_SONG_NOTE)));
-    if (!note) return false;
+    SVL_SONG_NOTE *note = list->notes[list->note_count];
     const MFK_MIDI_EVENT *off = track->event[note_off[i]];
     note->fret = fret;
     note->start = whole_ticks((event->time + song->delay) * LOGIC_TICKS_PER_SECOND);
@@ -209,9 +222,8 @@ bool fill_track(SVL_SONG *song, int t, int *note_off) {
     note->played_to = note->start;
     decide_hopo(list, note, markers.marker[d], last[d], event->tick, threshold, &chord[d]);
     last[d] = event->tick;
-    list->notes[list->note_count++] = note;
+    list->note_count++;
   }
-  return true;
 }
 
 bool fill_notes(SVL_SONG *song) {
@@ -222,7 +234,7 @@ bool fill_notes(SVL_SONG *song) {
   std::unique_ptr<int[]> note_off(new (std::nothrow) int[most_events > 0 ? most_events : 1]);
   if (!note_off) return false;
   for (int t = 0; t < charted_track_count(midi); t++)
-    if (!fill_track(song, t, note_off.get())) return false;
+    fill_track(song, t, note_off.get());
   return true;
 }
 
@@ -312,7 +324,6 @@ void svl_destroy_song(SVL_SONG *song) {
   if (!song) return;
   for (auto &row : song->track) {
     for (SVL_SONG_TRACK &list : row) {
-      for (int n = 0; n < list.note_count; n++) std::free(list.notes[n]);
       std::free(list.notes);
     }
   }

@@ -32,7 +32,8 @@ struct SVL_SONG_NOTE {
 
 // The notes of one MIDI track at one difficulty, in note-on order.
 struct SVL_SONG_TRACK {
-  SVL_SONG_NOTE **notes;  // note_count notes (owned)
+  SVL_SONG_NOTE **notes;  // note_count notes; the loader makes the slots and the notes
+                          // one allocation, released by freeing `notes` (owned)
   int note_count;
   int stream;             // audio stream: 1 guitar, 2 rhythm, 3 drums, -1 none
 };

@@ -63,11 +63,19 @@ static char *copy_text(const unsigned char *bytes, uint32_t size) {
   return text;
 }
 
-static void destroy_event(MFK_MIDI_EVENT *event) {
+// Loaded events live in their track's block; only added ones are records of their own.
+static bool in_event_block(const MFK_MIDI_TRACK *track, const MFK_MIDI_EVENT *event) {
+  auto address = reinterpret_cast<uintptr_t>(event);
+  auto first = reinterpret_cast<uintptr_t>(track->event_block);
+  return track->event_block && address >= first &&
+         address - first < track->event_block_count * sizeof(MFK_MIDI_EVENT);
+}
+
+static void destroy_event(const MFK_MIDI_TRACK *track, MFK_MIDI_EVENT *event) {
   if (!event) return;
   std::free(event->text);
   std::free(event->data);
-  std::free(event);
+  if (!in_event_block(track, event)) std::free(event);
 }
 
 // ---------------------------------------------------------------------------------
@@ -315,20 +323,23 @@ int mfk_tempo_map_qsort_callback(const void *a, const void *b) {
 double mfk_ppqn_to_bpm(uint32_t tempo) { return 60000000.0 / tempo; }
 
 // Copies every tempo event into the map, sorted by tick. Equal ticks keep file order,
-// so the last tempo written at a tick is the last entry there.
+// so the last tempo written at a tick is the last entry there. The entries follow the
+// slots in the same allocation: the map is never resized, and one free releases it.
 static bool build_tempo_map(MFK_MIDI *midi, int tempo_count) {
   if (tempo_count <= 0) return true;
+  static_assert(sizeof(MFK_MIDI_TEMPO_EVENT *) % alignof(MFK_MIDI_TEMPO_EVENT) == 0);
+  size_t count = static_cast<size_t>(tempo_count);
   midi->tempo_event = static_cast<MFK_MIDI_TEMPO_EVENT **>(
-      std::calloc(tempo_count, sizeof(MFK_MIDI_TEMPO_EVENT *)));
+      std::malloc(count * (sizeof(MFK_MIDI_TEMPO_EVENT *) + sizeof(MFK_MIDI_TEMPO_EVENT))));
   if (!midi->tempo_event) return false;
+  auto *entries = reinterpret_cast<MFK_MIDI_TEMPO_EVENT *>(midi->tempo_event + count);
   for (int t = 0; t < midi->track_count; t++) {
     MFK_MIDI_TRACK *track = midi->track[t];
     for (int e = 0; e < track->event_count; e++) {
       const MFK_MIDI_EVENT *event = track->event[e];
       if (event->type != 255 || event->meta_type != MFK_META_TEMPO) continue;
       if (midi->tempo_event_count >= tempo_count) break;
-      auto *entry = static_cast<MFK_MIDI_TEMPO_EVENT *>(std::malloc(sizeof(MFK_MIDI_TEMPO_EVENT)));
-      if (!entry) return false;
+      MFK_MIDI_TEMPO_EVENT *entry = &entries[midi->tempo_event_count];
       *entry = *event;  // a tempo event owns no text or data
       midi->tempo_event[midi->tempo_event_count++] = entry;
     }
@@ -401,20 +412,20 @@ static bool name_tracks(MFK_MIDI *midi) {
 // ---------------------------------------------------------------------------------
 // Loading and releasing
 
-// Gives every track an event array of its counted size, each slot a zero-filled event.
+// Gives every track an event array of its counted size, each slot a zero-filled event
+// of the track's one block: a record per event would cost an allocation per event.
 static bool make_events(MFK_MIDI *midi) {
   for (int t = 0; t < midi->track_count; t++) {
     MFK_MIDI_TRACK *track = midi->track[t];
     int count = track->event_count;
     track->event_count = 0;
     if (count == 0) continue;
-    track->event = static_cast<MFK_MIDI_EVENT **>(std::calloc(count, sizeof(MFK_MIDI_EVENT *)));
-    if (!track->event) return false;
-    for (int e = 0; e < count; e++) {
-      track->event[e] = static_cast<MFK_MIDI_EVENT *>(std::calloc(1, sizeof(MFK_MIDI_EVENT)));
-      if (!track->event[e]) return false;
-      track->event_count = e + 1;
-    }
+    track->event = static_cast<MFK_MIDI_EVENT **>(std::malloc(count * sizeof(MFK_MIDI_EVENT *)));
+    track->event_block = static_cast<MFK_MIDI_EVENT *>(std::calloc(count, sizeof(MFK_MIDI_EVENT)));
+    if (!track->event || !track->event_block) return false;
+    track->event_block_count = count;
+    for (int e = 0; e < count; e++) track->event[e] = &track->event_block[e];
+    track->event_count = count;
   }
   return true;
 }
@@ -454,13 +465,13 @@ void mfk_destroy_midi(MFK_MIDI *midi) {
   if (!midi) return;
   for (int t = 0; t < midi->track_count; t++) {
     MFK_MIDI_TRACK *track = midi->track[t];
-    for (int e = 0; e < track->event_count; e++) destroy_event(track->event[e]);
+    for (int e = 0; e < track->event_count; e++) destroy_event(track, track->event[e]);
     std::free(track->event);
+    std::free(track->event_block);
     std::free(track->name);
     std::free(track);
   }
   std::free(midi->track);
-  for (int i = 0; i < midi->tempo_event_count; i++) std::free(midi->tempo_event[i]);
   std::free(midi->tempo_event);
   if (midi->raw) {
     for (int t = 0; t < midi->raw->track_count; t++) std::free(midi->raw->track[t].data);
@@ -536,7 +547,7 @@ void mfk_delete_midi_event(MFK_MIDI *midi, int track, int index) {
   if (!midi || track < 0 || track >= midi->track_count) return;
   MFK_MIDI_TRACK *list = midi->track[track];
   if (index < 0 || index >= list->event_count) return;
-  destroy_event(list->event[index]);
+  destroy_event(list, list->event[index]);
   std::memmove(&list->event[index], &list->event[index + 1],
                (list->event_count - index - 1) * sizeof(MFK_MIDI_EVENT *));
   list->event_count--;

@@ -55,11 +55,15 @@ struct MFK_MIDI_DATA {
   MFK_MIDI_DATA_TRACK *track;  // track_count entries (owned)
 };
 
-// One track chunk's events in file order.
+// One track chunk's events in file order. The events made by loading share one block
+// (event_block); events added later are separate records. Either kind is released by
+// mfk_delete_midi_event and mfk_destroy_midi.
 struct MFK_MIDI_TRACK {
   char *name;               // text of the last track-name meta event, or null (owned)
   MFK_MIDI_EVENT **event;   // event_count events (owned)
   int event_count;
+  MFK_MIDI_EVENT *event_block;  // the loaded events' records, null when none (owned)
+  int event_block_count;        // records in event_block
 };
 
 // One loaded file; owns everything it points to.
@@ -67,7 +71,8 @@ struct MFK_MIDI {
   MFK_MIDI_DATA *raw;
   MFK_MIDI_TRACK **track;                // track_count tracks, in file order
   int track_count;
-  MFK_MIDI_TEMPO_EVENT **tempo_event;    // the tempo map, sorted by tick
+  MFK_MIDI_TEMPO_EVENT **tempo_event;    // the tempo map, sorted by tick; the slots and
+                                         // their entries are one allocation (owned)
   int tempo_event_count;
 };
 
