@@ -55,12 +55,13 @@ int whole_ticks(double ticks) {
   return static_cast<int>(ticks);
 }
 
+// The ranges follow each other without gaps, so a division finds the one holding the
+// note: this runs several times for every event of a chart.
 int difficulty_of_note(int note) {
-  for (int d = 0; d < SVL_SONG_DIFFICULTIES; d++) {
-    int base = svl_song_difficulty_range_start[d];
-    if (note >= base && note < base + NOTES_PER_DIFFICULTY) return d;
-  }
-  return -1;
+  int lowest = svl_song_difficulty_range_start[0];
+  if (note < lowest) return -1;
+  int d = (note - lowest) / NOTES_PER_DIFFICULTY;
+  return d < SVL_SONG_DIFFICULTIES ? d : -1;
 }
 
 bool is_sounding_note_on(const MFK_MIDI_EVENT *event) {
@@ -94,52 +95,42 @@ double read_delay(ALLEGRO_CONFIG *ini) {
   return static_cast<int>(value) / 1000.0;
 }
 
-// A list's slots and its zero-filled notes, slot i pointing at note i, in one
-// allocation (released by freeing the slots): a list never grows once loaded, and a
-// record per note would cost an allocation per note. Null when memory runs out.
+// A list's slots and its notes, slot i pointing at note i, in one allocation (released
+// by freeing the slots): a list never grows once loaded, and a record per note would
+// cost an allocation per note. The notes are written whole as they are made. Null
+// when memory runs out.
 SVL_SONG_NOTE **allocate_notes(int count) {
   static_assert(sizeof(SVL_SONG_NOTE *) % alignof(SVL_SONG_NOTE) == 0);
   size_t size = static_cast<size_t>(count);
   auto **slots = static_cast<SVL_SONG_NOTE **>(
-      std::calloc(size, sizeof(SVL_SONG_NOTE *) + sizeof(SVL_SONG_NOTE)));
+      std::malloc(size * (sizeof(SVL_SONG_NOTE *) + sizeof(SVL_SONG_NOTE))));
   if (!slots) return nullptr;
   auto *notes = reinterpret_cast<SVL_SONG_NOTE *>(slots + size);
   for (size_t n = 0; n < size; n++) slots[n] = &notes[n];
   return slots;
 }
 
-bool make_note_arrays(SVL_SONG *song) {
-  const MFK_MIDI *midi = song->midi;
-  for (int t = 0; t < charted_track_count(midi); t++) {
-    std::array<int, SVL_SONG_DIFFICULTIES> count = {};
-    const MFK_MIDI_TRACK *track = midi->track[t];
-    for (int e = 0; e < track->event_count; e++) {
-      int d, offset;
-      if (chart_note(track->event[e], &d, &offset) && offset < FRETS) count[d]++;
-    }
-    for (int d = 0; d < SVL_SONG_DIFFICULTIES; d++) {
-      if (count[d] == 0) continue;
-      SVL_SONG_NOTE **slots = allocate_notes(count[d]);
-      if (!slots) return false;
-      song->track[t][d].notes = slots;
-    }
-  }
-  return true;
-}
+// The notes each difficulty's list of one track receives.
+using NOTE_COUNTS = std::array<int, SVL_SONG_DIFFICULTIES>;
 
 // For every sounding note-on, the index of the first later note-off of the same note
-// number (any channel), or -1: one backward walk instead of a search per note.
-void find_note_offs(const MFK_MIDI_TRACK *track, int *note_off) {
+// number (any channel), or -1: one backward walk instead of a search per note. The
+// same walk counts the notes each list will hold (charted note-ons with a note-off).
+void find_note_offs(const MFK_MIDI_TRACK *track, int *note_off, NOTE_COUNTS *made) {
   std::array<int, 256> next_off;
   next_off.fill(-1);
+  made->fill(0);
   for (int e = track->event_count - 1; e >= 0; e--) {
     const MFK_MIDI_EVENT *event = track->event[e];
     if (event->type != MFK_NOTE_ON && event->type != MFK_NOTE_OFF) continue;
     int note = event->param[0] & 0xFF;
-    if (is_note_off(event))
+    if (is_note_off(event)) {
       next_off[note] = e;
-    else
-      note_off[e] = next_off[note];
+      continue;
+    }
+    note_off[e] = next_off[note];
+    int d, fret;
+    if (note_off[e] >= 0 && chart_note(event, &d, &fret) && fret < FRETS) (*made)[d]++;
   }
 }
 
@@ -189,7 +180,9 @@ void decide_hopo(SVL_SONG_TRACK *list, SVL_SONG_NOTE *note, int marker, long lon
   }
 }
 
-void fill_track(SVL_SONG *song, int t, int *note_off) {
+// Makes the notes of track t into its lists, whose arrays hold exactly the notes that
+// find_note_offs counted with the same note-offs.
+void fill_track(SVL_SONG *song, int t, const int *note_off) {
   const MFK_MIDI *midi = song->midi;
   const MFK_MIDI_TRACK *track = midi->track[t];
   int stream = stream_of_track(track->name);
@@ -197,7 +190,6 @@ void fill_track(SVL_SONG *song, int t, int *note_off) {
   last.fill(-1);
   std::array<int, SVL_SONG_DIFFICULTIES> chord = {};
   long long threshold = midi->raw->divisions / 3;
-  find_note_offs(track, note_off);
   TICK_MARKERS markers = {0, {}};
 
   for (int i = 0; i < track->event_count; i++) {
@@ -213,6 +205,7 @@ void fill_track(SVL_SONG *song, int t, int *note_off) {
     }
     SVL_SONG_NOTE *note = list->notes[list->note_count];
     const MFK_MIDI_EVENT *off = track->event[note_off[i]];
+    *note = SVL_SONG_NOTE{};
     note->fret = fret;
     note->start = whole_ticks((event->time + song->delay) * LOGIC_TICKS_PER_SECOND);
     note->length =
@@ -226,6 +219,7 @@ void fill_track(SVL_SONG *song, int t, int *note_off) {
   }
 }
 
+// The note lists of every charted track; false when memory runs out.
 bool fill_notes(SVL_SONG *song) {
   const MFK_MIDI *midi = song->midi;
   int most_events = 0;
@@ -233,8 +227,16 @@ bool fill_notes(SVL_SONG *song) {
     most_events = std::max(most_events, midi->track[t]->event_count);
   std::unique_ptr<int[]> note_off(new (std::nothrow) int[most_events > 0 ? most_events : 1]);
   if (!note_off) return false;
-  for (int t = 0; t < charted_track_count(midi); t++)
+  for (int t = 0; t < charted_track_count(midi); t++) {
+    NOTE_COUNTS made;
+    find_note_offs(midi->track[t], note_off.get(), &made);
+    for (int d = 0; d < SVL_SONG_DIFFICULTIES; d++) {
+      if (made[d] == 0) continue;
+      song->track[t][d].notes = allocate_notes(made[d]);
+      if (!song->track[t][d].notes) return false;
+    }
     fill_track(song, t, note_off.get());
+  }
   return true;
 }
 
@@ -311,7 +313,7 @@ SVL_SONG *svl_load_song(const ALLEGRO_PATH *path) {
   if (file) al_destroy_path(file);
   if (loaded) {
     song->delay = read_delay(song->ini);
-    loaded = make_note_arrays(song) && fill_notes(song);
+    loaded = fill_notes(song);
   }
   if (!loaded) {
     svl_destroy_song(song);

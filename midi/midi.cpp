@@ -71,10 +71,11 @@ static bool in_event_block(const MFK_MIDI_TRACK *track, const MFK_MIDI_EVENT *ev
          address - first < track->event_block_count * sizeof(MFK_MIDI_EVENT);
 }
 
-static void destroy_event(const MFK_MIDI_TRACK *track, MFK_MIDI_EVENT *event) {
+static inline void destroy_event(const MFK_MIDI_TRACK *track, MFK_MIDI_EVENT *event) {
   if (!event) return;
-  std::free(event->text);
-  std::free(event->data);
+  // Most events own nothing: skip the calls then, as a chart holds thousands.
+  if (event->text) std::free(event->text);
+  if (event->data) std::free(event->data);
   if (!in_event_block(track, event)) std::free(event);
 }
 
@@ -211,9 +212,11 @@ struct TRACK_CURSOR {
   int running_status;
 };
 
-// Parses the event at the cursor. With `event` null it only moves past it. An event
-// whose bytes would run past the chunk ends the chunk (PARSE_END), so the reader never
-// reads beyond it and both passes agree on the count.
+// Parses the event at the cursor. Without `fill` it only moves past it; otherwise it
+// writes the whole record at `event`, even when memory runs out. An event whose bytes
+// would run past the chunk ends the chunk (PARSE_END), so the reader never reads
+// beyond it and both passes agree on the count.
+template <bool fill>
 static PARSE_RESULT parse_event(TRACK_CURSOR *cursor, MFK_MIDI_EVENT *event, bool *tempo) {
   const unsigned char *data = cursor->data;
   int size = cursor->size;
@@ -235,43 +238,38 @@ static PARSE_RESULT parse_event(TRACK_CURSOR *cursor, MFK_MIDI_EVENT *event, boo
   const unsigned char *payload = nullptr;
   uint32_t payload_size = 0;
 
-  switch (type) {
-    case 128: case 144: case 160: case 176: case 224:
-      if (size - pos < 2) return PARSE_END;
-      param[0] = data[pos];
-      param[1] = data[pos + 1];
-      pos += 2;
-      running_status = status;
-      break;
-    case 192: case 208:
+  // Tests in order of frequency: channel messages make up nearly every chart.
+  if (type >= MFK_NOTE_OFF && type < MFK_SYSTEM_EXCLUSIVE) {
+    // Program change and channel pressure carry one data byte, the others two.
+    int data_bytes = type == 192 || type == 208 ? 1 : 2;
+    if (size - pos < data_bytes) return PARSE_END;
+    param[0] = data[pos];
+    if (data_bytes == 2) param[1] = data[pos + 1];
+    pos += data_bytes;
+    running_status = status;
+  } else if (type == 240 || type == 247 || type == MFK_META_EVENT) {
+    if (type == MFK_META_EVENT) {
       if (size - pos < 1) return PARSE_END;
-      param[0] = data[pos++];
-      running_status = status;
-      break;
-    case 240: case 247:
-    case 255: {
-      if (type == 255) {
-        if (size - pos < 1) return PARSE_END;
-        meta_type = data[pos++];
-      }
-      used = mfk_parse_var_len(data + pos, size - pos, &payload_size);
-      if (used == 0) return PARSE_END;
-      pos += used;
-      if (payload_size > static_cast<uint32_t>(size - pos)) return PARSE_END;
-      payload = data + pos;
-      pos += static_cast<int>(payload_size);
-      break;
+      meta_type = data[pos++];
     }
-    default:
-      break;  // an unknown system status, or no status at all: nothing more to read
+    used = mfk_parse_var_len(data + pos, size - pos, &payload_size);
+    if (used == 0) return PARSE_END;
+    pos += used;
+    if (payload_size > static_cast<uint32_t>(size - pos)) return PARSE_END;
+    payload = data + pos;
+    pos += static_cast<int>(payload_size);
   }
+  // Any other status (an unknown system one, or none at all) has nothing more to read.
 
   cursor->position = pos;
   cursor->tick = tick;
   cursor->running_status = running_status;
   *tempo = type == 255 && meta_type == MFK_META_TEMPO;
-  if (!event) return PARSE_EVENT;
+  if constexpr (!fill) return PARSE_EVENT;
 
+  // Every field is written, so the slots need no zero-filling beforehand; the record
+  // owns nothing until its copy below succeeds.
+  *event = MFK_MIDI_EVENT{};
   event->type = type;
   event->channel = status & 15;
   event->meta_type = meta_type;
@@ -288,25 +286,39 @@ static PARSE_RESULT parse_event(TRACK_CURSOR *cursor, MFK_MIDI_EVENT *event, boo
   return PARSE_EVENT;
 }
 
-int mfk_parse_midi(MFK_MIDI *midi, int fill) {
+// One pass of mfk_parse_midi, made once for counting and once for filling so that
+// each loop carries only its own work (the count is the cheaper walk).
+template <bool fill>
+static int parse_tracks_pass(MFK_MIDI *midi) {
   int tempo_count = 0;
   for (int t = 0; t < midi->track_count; t++) {
     MFK_MIDI_TRACK *track = midi->track[t];
     TRACK_CURSOR cursor = {midi->raw->track[t].data, midi->raw->track[t].size, 0, 0, 0};
     int count = 0;
+    PARSE_RESULT result = PARSE_EVENT;
     while (cursor.position < cursor.size) {
       if (fill && count >= track->event_count) break;
       MFK_MIDI_EVENT *event = fill ? track->event[count] : nullptr;
       bool tempo = false;
-      PARSE_RESULT result = parse_event(&cursor, event, &tempo);
-      if (result == PARSE_NO_MEMORY) return -1;
-      if (result == PARSE_END) break;
+      result = parse_event<fill>(&cursor, event, &tempo);
+      if (result != PARSE_EVENT) break;
       count++;
       if (tempo) tempo_count++;
     }
-    if (!fill) track->event_count = count;
+    if (result == PARSE_NO_MEMORY) {
+      // Only the slots written so far, the failed one included, may be released.
+      track->event_count = count + 1;
+      for (int later = t + 1; later < midi->track_count; later++)
+        midi->track[later]->event_count = 0;
+      return -1;
+    }
+    track->event_count = count;
   }
   return tempo_count;
+}
+
+int mfk_parse_midi(MFK_MIDI *midi, int fill) {
+  return fill ? parse_tracks_pass<true>(midi) : parse_tracks_pass<false>(midi);
 }
 
 // ---------------------------------------------------------------------------------
@@ -333,12 +345,13 @@ static bool build_tempo_map(MFK_MIDI *midi, int tempo_count) {
       std::malloc(count * (sizeof(MFK_MIDI_TEMPO_EVENT *) + sizeof(MFK_MIDI_TEMPO_EVENT))));
   if (!midi->tempo_event) return false;
   auto *entries = reinterpret_cast<MFK_MIDI_TEMPO_EVENT *>(midi->tempo_event + count);
-  for (int t = 0; t < midi->track_count; t++) {
+  // The walk ends at the last counted tempo event: in a multi-track file that is
+  // usually early in the first track.
+  for (int t = 0; t < midi->track_count && midi->tempo_event_count < tempo_count; t++) {
     MFK_MIDI_TRACK *track = midi->track[t];
-    for (int e = 0; e < track->event_count; e++) {
+    for (int e = 0; e < track->event_count && midi->tempo_event_count < tempo_count; e++) {
       const MFK_MIDI_EVENT *event = track->event[e];
       if (event->type != 255 || event->meta_type != MFK_META_TEMPO) continue;
-      if (midi->tempo_event_count >= tempo_count) break;
       MFK_MIDI_TEMPO_EVENT *entry = &entries[midi->tempo_event_count];
       *entry = *event;  // a tempo event owns no text or data
       midi->tempo_event[midi->tempo_event_count++] = entry;
@@ -366,15 +379,19 @@ static void time_tempo_map(MFK_MIDI *midi) {
   }
 }
 
-// Times every event. Ticks only grow within a track, so the tempo entry in force is
-// found by moving one cursor forward rather than scanning the map for every event.
-static void time_events(MFK_MIDI *midi) {
+// Times every event and names every track (its last track-name text) in one walk over
+// the events. Ticks only grow within a track, so the tempo entry in force is found by
+// moving one cursor forward rather than scanning the map for every event.
+static bool time_and_name_tracks(MFK_MIDI *midi) {
   double divisions = midi->raw->divisions;
   int count = midi->tempo_event_count;
   MFK_MIDI_TEMPO_EVENT **map = midi->tempo_event;
   for (int t = 0; t < midi->track_count; t++) {
     MFK_MIDI_TRACK *track = midi->track[t];
     int below = 0;  // entries whose tick is below the current event's
+    const MFK_MIDI_TEMPO_EVENT *in_force = nullptr;
+    double bpm = DEFAULT_BPM;  // of the entry in force, worked out once per entry
+    const char *name = nullptr;
     for (int e = 0; e < track->event_count; e++) {
       MFK_MIDI_EVENT *event = track->event[e];
       uint32_t tick = event->tick;
@@ -383,20 +400,14 @@ static void time_events(MFK_MIDI *midi) {
       } else {
         while (below < count && map[below]->tick < tick) below++;
         const MFK_MIDI_TEMPO_EVENT *entry = map[below > 0 ? below - 1 : 0];
-        event->time = entry->time + (static_cast<double>(tick) - entry->tick) / divisions *
-                                        60.0 / (60000000.0 / entry->param[0]);
+        if (entry != in_force) {
+          in_force = entry;
+          bpm = 60000000.0 / entry->param[0];
+        }
+        event->time =
+            entry->time + (static_cast<double>(tick) - entry->tick) / divisions * 60.0 / bpm;
       }
       event->time_ms = milliseconds(event->time);
-    }
-  }
-}
-
-static bool name_tracks(MFK_MIDI *midi) {
-  for (int t = 0; t < midi->track_count; t++) {
-    MFK_MIDI_TRACK *track = midi->track[t];
-    const char *name = nullptr;
-    for (int e = 0; e < track->event_count; e++) {
-      const MFK_MIDI_EVENT *event = track->event[e];
       if (event->type == 255 && event->meta_type == MFK_META_TRACK_NAME && event->text)
         name = event->text;
     }
@@ -412,20 +423,23 @@ static bool name_tracks(MFK_MIDI *midi) {
 // ---------------------------------------------------------------------------------
 // Loading and releasing
 
-// Gives every track an event array of its counted size, each slot a zero-filled event
-// of the track's one block: a record per event would cost an allocation per event.
+// Gives every track an event array of its counted size, each slot an event of the
+// track's one block (a record per event would cost an allocation per event). The
+// slots stay unwritten until the filling pass, which writes every field.
 static bool make_events(MFK_MIDI *midi) {
   for (int t = 0; t < midi->track_count; t++) {
     MFK_MIDI_TRACK *track = midi->track[t];
-    int count = track->event_count;
-    track->event_count = 0;
+    size_t count = static_cast<size_t>(track->event_count);
     if (count == 0) continue;
     track->event = static_cast<MFK_MIDI_EVENT **>(std::malloc(count * sizeof(MFK_MIDI_EVENT *)));
-    track->event_block = static_cast<MFK_MIDI_EVENT *>(std::calloc(count, sizeof(MFK_MIDI_EVENT)));
-    if (!track->event || !track->event_block) return false;
-    track->event_block_count = count;
-    for (int e = 0; e < count; e++) track->event[e] = &track->event_block[e];
-    track->event_count = count;
+    track->event_block = static_cast<MFK_MIDI_EVENT *>(std::malloc(count * sizeof(MFK_MIDI_EVENT)));
+    if (!track->event || !track->event_block) {
+      // No track may list slots that were never written.
+      for (int every = 0; every < midi->track_count; every++) midi->track[every]->event_count = 0;
+      return false;
+    }
+    track->event_block_count = track->event_count;
+    for (size_t e = 0; e < count; e++) track->event[e] = &track->event_block[e];
   }
   return true;
 }
@@ -444,8 +458,7 @@ static bool parse_tracks(MFK_MIDI *midi) {
   if (mfk_parse_midi(midi, 1) < 0) return false;
   if (!build_tempo_map(midi, tempo_count)) return false;
   time_tempo_map(midi);
-  time_events(midi);
-  return name_tracks(midi);
+  return time_and_name_tracks(midi);
 }
 
 MFK_MIDI *mfk_load_midi(const char *path) {

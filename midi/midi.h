@@ -110,8 +110,9 @@ void mfk_delete_midi_event(MFK_MIDI *midi, int track, int index);
 int mfk_parse_var_len(const unsigned char *data, int size, uint32_t *value);
 
 // One pass over every track chunk: with `fill` 0 it counts each track's events and the
-// tempo events; otherwise it fills the events made by mfk_load_midi. Returns the
-// number of tempo events seen, or -1 when memory runs out while filling.
+// tempo events; otherwise it overwrites the event slots made by mfk_load_midi. Returns
+// the number of tempo events seen, or -1 when memory runs out while filling (each
+// track's event_count then covers only the slots written).
 int mfk_parse_midi(MFK_MIDI *midi, int fill);
 
 // qsort comparison of two tempo map slots (MFK_MIDI_TEMPO_EVENT **) by signed tick.

@@ -17,7 +17,7 @@ stop_test_services() {
 start_test_services() {
   # X display: the server picks a free number itself and reports it, so that several
   # test runs on one machine never share or race for a display.
-  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3> "$services_dir/display" \
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -maxclients 1024 3> "$services_dir/display" \
     > "$services_dir/xvfb.log" 2>&1 &
   services_pids+=($!)
   for _ in $(seq 100); do [ -s "$services_dir/display" ] && break; sleep 0.1; done

@@ -6,6 +6,7 @@
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/private_x_display.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/x11_window.h"
@@ -39,24 +40,16 @@ std::string setting(const fs::path &file, const char *section, const char *key) 
   return text;
 }
 
-void send_keys(const std::string &keys) {
-  PROGRAM_RUN run = run_program("/usr/bin/xdotool", {"key", "--delay", "80", keys}, 10);
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-}
-
-void focus(unsigned long window) {
-  PROGRAM_RUN run =
-      run_program("/usr/bin/xdotool", {"windowfocus", "--sync", std::to_string(window)}, 10);
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-}
 
 struct GameWindowTest : ::testing::Test {
   TEMP_HOME home;
   fs::path library = fs::path(home.path) / "My Songs";
 
   void SetUp() override {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "this test needs the test X display";
-    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, nullptr));
+    // A display of its own, so that other tests' windows and key presses never mix in.
+    ASSERT_TRUE(use_private_x_display()) << "this test needs Xvfb";
+    // Shut down at exit before the private display goes (handlers run in reverse order).
+    ASSERT_TRUE(al_install_system(ALLEGRO_VERSION_INT, atexit));
     write_song(library / "Test Band - Test Song");
   }
 
@@ -91,8 +84,8 @@ TEST_F(GameWindowTest, OpensItsWindowTogglesFullscreenAndSavesSettingsWhenClosed
   EXPECT_EQ(window.width, 960);
   EXPECT_EQ(window.height, 540);
 
-  focus(window.id);
-  send_keys("alt+Return");
+  ASSERT_TRUE(run_xdotool("windowfocus --sync " + std::to_string(window.id)));
+  ASSERT_TRUE(run_xdotool("key --delay 80 alt+Return"));
   // The toggle runs on the next tick; the close request queues behind it.
   X11_WINDOW_INFO fullscreen = wait_for_x11_window("Strumvale", 10);
   ASSERT_NE(fullscreen.id, 0u);

@@ -354,4 +354,23 @@ TEST_F(MidiReader, DeletedEventLeavesTheOthersInOrder) {
   EXPECT_EQ(event(midi, 0, 1)->param[0], 61);
 }
 
+// Loaded events share their track's storage while added ones stand alone; deleting
+// either kind, with the text or data it owns, must release each exactly once (the
+// sanitizer build checks the releases).
+TEST_F(MidiReader, LoadedAndAddedEventsAreDeletedAndReleasedAlike) {
+  std::string sysex = midi_var_len(0) + std::string("\xF0\x02\x7E\xF7", 4);
+  MIDI_PTR midi = load_track(midi_meta(0, 1, "text") + sysex + midi_note_on(1, 60));
+  ASSERT_NE(midi, nullptr);
+  unsigned char data[2] = {7, 8};
+  ASSERT_EQ(mfk_add_midi_event_sec(midi.get(), 0, 0.0f, 240, 0, 0, data, 2), 1);
+  ASSERT_EQ(mfk_add_midi_event_sec(midi.get(), 0, 0.0f, 240, 0, 0, data, 2), 1);
+  mfk_delete_midi_event(midi.get(), 0, 3);  // the first added event
+  mfk_delete_midi_event(midi.get(), 0, 0);  // a loaded event owning its text
+  mfk_delete_midi_event(midi.get(), 0, 0);  // a loaded event owning its data
+  ASSERT_EQ(midi->track[0]->event_count, 2);
+  EXPECT_EQ(event(midi, 0, 0)->param[0], 60);
+  ASSERT_NE(event(midi, 0, 1)->data, nullptr);
+  EXPECT_EQ(event(midi, 0, 1)->data[1], 8);
+}
+
 }  // namespace

@@ -11,6 +11,10 @@
 
 namespace {
 
+// A window that vanishes between lookup and use is an answer, not a reason to end the
+// whole test program, which Xlib's default error handler would do.
+int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
 struct DISPLAY_CLOSER {
   void operator()(Display *display) const { XCloseDisplay(display); }
 };
@@ -50,8 +54,13 @@ Window find_titled(Display *display, Window parent, const std::string &title, in
 
 }  // namespace
 
+static Display *open_display() {
+  XSetErrorHandler(ignore_x_error);
+  return XOpenDisplay(nullptr);
+}
+
 X11_WINDOW_INFO get_x11_window(unsigned long id) {
-  std::unique_ptr<Display, DISPLAY_CLOSER> display(XOpenDisplay(nullptr));
+  std::unique_ptr<Display, DISPLAY_CLOSER> display(open_display());
   XWindowAttributes attributes;
   if (!display || !XGetWindowAttributes(display.get(), id, &attributes)) return {id, 0, 0};
   return {id, attributes.width, attributes.height};
@@ -62,7 +71,7 @@ X11_WINDOW_INFO wait_for_x11_window(const std::string &title, double timeout_sec
                   std::chrono::duration<double>(timeout_seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     {
-      std::unique_ptr<Display, DISPLAY_CLOSER> display(XOpenDisplay(nullptr));
+      std::unique_ptr<Display, DISPLAY_CLOSER> display(open_display());
       if (!display) return {0, 0, 0};
       Window window = find_titled(display.get(), DefaultRootWindow(display.get()), title, 0);
       if (window) return get_x11_window(window);
@@ -73,7 +82,7 @@ X11_WINDOW_INFO wait_for_x11_window(const std::string &title, double timeout_sec
 }
 
 bool request_x11_window_close(unsigned long id) {
-  std::unique_ptr<Display, DISPLAY_CLOSER> display(XOpenDisplay(nullptr));
+  std::unique_ptr<Display, DISPLAY_CLOSER> display(open_display());
   if (!display) return false;
   XEvent event = {};
   event.xclient.type = ClientMessage;
