@@ -1,6 +1,9 @@
 // End to end: the real game program under the test X display, with a private HOME,
 // driven through the X server and observed through its window and its settings file.
+#include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 #include <string>
 
 #include <allegro5/allegro.h>
@@ -40,6 +43,34 @@ std::string setting(const fs::path &file, const char *section, const char *key) 
   return text;
 }
 
+
+// CPU time a process has used, in clock ticks; -1 when it is gone.
+long cpu_ticks(pid_t pid) {
+  std::string stat = read_test_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t end_of_name = stat.rfind(')');
+  if (end_of_name == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(end_of_name + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; i++) {
+    if (i == 14) user = std::stol(field);
+    if (i == 15) system = std::stol(field);
+  }
+  return user + system;
+}
+
+// The window shows before start-up has finished (the keyboard joins the event queue
+// after the display exists), and a person looks at the screen before pressing keys:
+// wait until the game settles into its loop, which uses next to no processor time.
+void wait_until_settled(pid_t pid) {
+  long before = cpu_ticks(pid);
+  for (int sample = 0; sample < 50; sample++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    long now = cpu_ticks(pid);
+    if (now < 0 || now - before <= 2) return;
+    before = now;
+  }
+}
 
 struct GameWindowTest : ::testing::Test {
   TEMP_HOME home;
@@ -84,6 +115,7 @@ TEST_F(GameWindowTest, OpensItsWindowTogglesFullscreenAndSavesSettingsWhenClosed
   EXPECT_EQ(window.width, 960);
   EXPECT_EQ(window.height, 540);
 
+  wait_until_settled(game.pid);
   ASSERT_TRUE(run_xdotool("windowfocus --sync " + std::to_string(window.id)));
   ASSERT_TRUE(run_xdotool("key --delay 80 alt+Return"));
   // The toggle runs on the next tick; the close request queues behind it.
