@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,19 +34,26 @@ PROGRAM_RUN judge(const std::vector<std::string> &args) {
 
 // The text of a scalar value in the judge's one-line JSON; empty when the key is absent.
 std::string json_value(const std::string &json, const std::string &key) {
-  std::smatch match;
-  if (!std::regex_search(json, match, std::regex("\"" + key + "\": ([^,}\\]]+)"))) return "";
-  return match[1];
+  std::string label = "\"" + key + "\": ";
+  size_t start = json.find(label);
+  if (start == std::string::npos) return "";
+  start += label.size();
+  return json.substr(start, json.find_first_of(",}]", start) - start);
 }
 
 std::vector<int> json_grades(const std::string &json) {
-  std::smatch match;
   std::vector<int> grades;
-  if (!std::regex_search(json, match, std::regex("\"grades\": \\[([^\\]]*)\\]"))) return grades;
-  std::string list = match[1];
-  static const std::regex number("-?\\d+");
-  for (std::sregex_iterator it(list.begin(), list.end(), number), end; it != end; ++it)
-    grades.push_back(std::stoi(it->str()));
+  std::string label = "\"grades\": [";
+  size_t start = json.find(label);
+  if (start == std::string::npos) return grades;
+  start += label.size();
+  std::istringstream list(json.substr(start, json.find(']', start) - start));
+  int grade;
+  char separator;
+  while (list >> grade) {
+    grades.push_back(grade);
+    if (!(list >> separator) || separator != ',') break;
+  }
   return grades;
 }
 
