@@ -18,12 +18,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# A test that fails is run once more: the shared X server and the graphics driver
-# underneath it fail rarely and on their own (an unsymbolised leak in an unloaded
-# driver library, a refused X connection). A fault of ours fails both times.
+# The services above are up, so a test that needs one and finds none is a failure.
+export STRUMVALE_TEST_SERVICES=1
+
+# Each test runs once: a test that passes only on a second try is a fault to fix.
 status=0
-ctest --test-dir build --output-on-failure -j2 --repeat until-pass:2 || status=1
-ctest --test-dir build-asan --output-on-failure -j2 --repeat until-pass:2 || status=1
+ctest --test-dir build --output-on-failure -j2 || status=1
+ctest --test-dir build-asan --output-on-failure -j2 || status=1
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh || status=1
 fi

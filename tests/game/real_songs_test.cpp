@@ -14,6 +14,7 @@
 #include "midi/io_allegro.h"
 #include "tests/support/audio_probe.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_services.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,7 @@ TEST_F(RealSongsTest, EveryChartLoadsWithAPlayableTrack) {
 }
 
 TEST_F(RealSongsTest, EverySongsStemsHaveALengthAndStartTogether) {
+  REQUIRE_SOUND_SERVER();
   ASSERT_TRUE(start_test_audio()) << "needs a running sound server (scripts/test-services.sh)";
   for (int i = 0; i < list->entries; i++) {
     const char *name = al_path_cstr(list->entry[i]->path, '/');

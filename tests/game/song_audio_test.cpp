@@ -12,6 +12,7 @@
 #include "tests/support/audio_probe.h"
 #include "tests/support/ogg_writer.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_services.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ class SongAudioTest : public ::testing::Test {
   static void SetUpTestSuite() { audio_ready = start_test_audio(); }
 
   void SetUp() override {
+    REQUIRE_SOUND_SERVER();
     ASSERT_TRUE(audio_ready) << "needs a running sound server (scripts/test-services.sh)";
     folder = home.path + "/song/";
     ini_path = al_create_path((folder + "song.ini").c_str());

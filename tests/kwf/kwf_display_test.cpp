@@ -16,9 +16,6 @@ namespace {
 
 constexpr int GAME_FLAGS = 335;  // keyboard, mouse, joystick, audio, keep aspect, touch
 
-#define REQUIRE_DISPLAY() \
-  if (!have_test_display()) GTEST_SKIP() << "needs an X display"
-
 bool display_has(int allegro_flag) { return (al_get_display_flags(kwf_display) & allegro_flag) != 0; }
 
 std::string setting(const char *key) {
@@ -38,7 +35,7 @@ struct CreationCase {
 };
 
 TEST(KwfDisplayTest, CreationFollowsFlagsAndKwfSettings) {
-  REQUIRE_DISPLAY();
+  REQUIRE_TEST_DISPLAY();
   const int fs = KWF_WANT_FULLSCREEN;
   const CreationCase cases[] = {
       {"no settings", "", GAME_FLAGS, false, true, false, false, 960, 540},
@@ -87,7 +84,7 @@ TEST(KwfDisplayTest, CreationFollowsFlagsAndKwfSettings) {
 }
 
 TEST(KwfDisplayTest, ExitStoresTheWindowPositionAndCreationPlacesTheWindowThere) {
-  REQUIRE_DISPLAY();
+  REQUIRE_TEST_DISPLAY();
   KWF_SESSION session("[KWF]\nsave_window_pos = true\nwindow_pos_x = 40\nwindow_pos_y = 30\n", GAME_FLAGS);
   ASSERT_TRUE(session.started);
   int x = -1, y = -1;
@@ -109,7 +106,7 @@ TEST(KwfDisplayTest, ExitStoresTheWindowPositionAndCreationPlacesTheWindowThere)
 }
 
 TEST(KwfDisplayTest, FreshStartWritesWindowPositionOnExit) {
-  REQUIRE_DISPLAY();
+  REQUIRE_TEST_DISPLAY();
   KWF_SESSION session("", GAME_FLAGS);
   ASSERT_TRUE(session.started);
   kwf_exit();
@@ -121,7 +118,7 @@ TEST(KwfDisplayTest, FreshStartWritesWindowPositionOnExit) {
 }
 
 TEST(KwfDisplayTest, ChangingResizabilityInPlaceNeedsANewDisplay) {
-  REQUIRE_DISPLAY();
+  REQUIRE_TEST_DISPLAY();
   KWF_SESSION session("", GAME_FLAGS);
   ASSERT_TRUE(session.started);
   ALLEGRO_DISPLAY *display = kwf_display;
@@ -139,7 +136,7 @@ TEST(KwfDisplayTest, ChangingResizabilityInPlaceNeedsANewDisplay) {
 }
 
 TEST(KwfDisplayTest, InPlaceChangesResizeWindowsAndStoreTheMode) {
-  REQUIRE_DISPLAY();
+  REQUIRE_TEST_DISPLAY();
   KWF_SESSION session("", GAME_FLAGS);
   ASSERT_TRUE(session.started);
   ALLEGRO_DISPLAY *display = kwf_display;
@@ -181,7 +178,7 @@ unsigned char red_at(int x, int y) {
 }
 
 TEST(KwfDisplayTest, OptionSlotZeroClearsTheLetterboxBarsEveryFrame) {
-  REQUIRE_DISPLAY();
+  REQUIRE_TEST_DISPLAY();
   // A wide window: bars left and right of the 16:9 picture.
   KWF_SESSION session("[KWF]\ndisplay_width = 1200\ndisplay_height = 540\n", GAME_FLAGS);
   ASSERT_TRUE(session.started);
@@ -201,7 +198,7 @@ TEST(KwfDisplayTest, OptionSlotZeroClearsTheLetterboxBarsEveryFrame) {
 }
 
 TEST(KwfDisplayTest, NothingIsDrawnWhileDrawingIsHalted) {
-  REQUIRE_DISPLAY();
+  REQUIRE_TEST_DISPLAY();
   KWF_SESSION session("", GAME_FLAGS);
   ASSERT_TRUE(session.started);
   static int frames;
@@ -227,7 +224,7 @@ TEST(KwfDisplayTest, NothingIsDrawnWhileDrawingIsHalted) {
 }
 
 TEST(KwfDisplayTest, DisplayEventsOnlyCountForTheFrameworksDisplay) {
-  REQUIRE_DISPLAY();
+  REQUIRE_TEST_DISPLAY();
   KWF_SESSION session("", GAME_FLAGS);
   ASSERT_TRUE(session.started);
   ALLEGRO_EVENT event;
@@ -250,7 +247,7 @@ TEST(KwfDisplayTest, DisplayEventsOnlyCountForTheFrameworksDisplay) {
 }
 
 TEST(KwfDisplayTest, TicksMapThePointerIntoVirtualCoordinates) {
-  REQUIRE_DISPLAY();
+  REQUIRE_TEST_DISPLAY();
   // 1920 by 1080 doubles every virtual unit; the pointer at (200, 100) is virtual (100, 50).
   KWF_SESSION session("[KWF]\ndisplay_width = 1920\ndisplay_height = 1080\n", GAME_FLAGS);
   ASSERT_TRUE(session.started);

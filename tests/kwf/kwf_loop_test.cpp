@@ -31,7 +31,7 @@ void render(void *) { trace += 'R'; }
 void queued(void *data) { trace += *static_cast<char *>(data); }
 
 TEST(KwfLoopTest, TicksRunBackToBackAndFramesFollowTicks) {
-  if (!have_test_display()) GTEST_SKIP() << "needs an X display";
+  REQUIRE_TEST_DISPLAY();
   KWF_SESSION session("", GAME_FLAGS);
   ASSERT_TRUE(session.started);
   trace.clear();
@@ -70,7 +70,7 @@ void paced_logic(void *) {
 }
 
 TEST(KwfLoopTest, KeepsSixtyTicksPerSecondOfWallTime) {
-  if (!have_test_display()) GTEST_SKIP() << "needs an X display";
+  REQUIRE_TEST_DISPLAY();
   KWF_SESSION session("", GAME_FLAGS);
   ASSERT_TRUE(session.started);
   ticks = 0;

@@ -167,7 +167,7 @@ TEST(KwfSettingsTest, StartsWithoutAudioWhenNoSoundServerAnswers) {
 }
 
 TEST(KwfSettingsTest, AudioIsUpWhenASoundServerAnswers) {
-  if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "no sound server in this environment";
+  REQUIRE_SOUND_SERVER();
   expect_audio_start_up(nullptr, true);
 }
 

@@ -32,7 +32,7 @@ struct ResourceTest : ::testing::Test {
   int entries_before = 0;
 
   void SetUp() override {
-    ASSERT_TRUE(have_test_display()) << "this test needs an X display";
+    REQUIRE_TEST_DISPLAY();
     session = std::make_unique<KWF_SESSION>("", KWF_WANT_KEYBOARD);
     ASSERT_TRUE(session->started);
     ASSERT_NE(kwf_display, nullptr);

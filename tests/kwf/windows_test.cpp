@@ -152,7 +152,7 @@ std::vector<unsigned long> window_icon(ALLEGRO_DISPLAY *display) {
 }
 
 TEST(WindowsTest, WindowIconComesFromTheDataFolder) {
-  ASSERT_TRUE(have_test_display()) << "this test needs an X display";
+  REQUIRE_TEST_DISPLAY();
   KWF_SESSION session("", KWF_WANT_KEYBOARD);
   ASSERT_TRUE(session.started);
   ASSERT_NE(kwf_display, nullptr);

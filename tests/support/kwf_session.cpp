@@ -31,11 +31,6 @@ void clear_input_state() {
 
 }  // namespace
 
-bool have_test_display() {
-  const char *display = std::getenv("DISPLAY");
-  return display && display[0];
-}
-
 std::string kwf_settings_file_for_home() {
   // Start-up may move to the data folder; the caller's folder counts for the real start.
   std::string old_directory = fs::current_path().string();

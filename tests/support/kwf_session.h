@@ -5,9 +5,7 @@
 #include <string>
 
 #include "tests/support/temp_home.h"
-
-// True when an X display is available for tests that open a window.
-bool have_test_display();
+#include "tests/support/test_services.h"
 
 struct KWF_SESSION {
   TEMP_HOME home;

@@ -1,0 +1,31 @@
+// Test support: the real services some tests need (an X display, a sound server).
+// Under scripts/test.sh, which starts both and says so in STRUMVALE_TEST_SERVICES, a
+// missing service fails the test; in a bare `ctest` run elsewhere it skips the test.
+#pragma once
+#include <gtest/gtest.h>
+
+// True when an X display is available for tests that open a window.
+bool have_test_display();
+
+// True when a sound server is named for Allegro's audio (PULSE_SERVER).
+bool have_sound_server();
+
+// True when the test scripts started the services, so their absence is a fault.
+bool test_services_required();
+
+// Use at the top of a test (or SetUp) that needs the service.
+#define REQUIRE_TEST_DISPLAY()                                                          \
+  do {                                                                                \
+    if (!have_test_display()) {                                                       \
+      if (test_services_required()) GTEST_FAIL() << "no X display (DISPLAY is unset)"; \
+      GTEST_SKIP() << "needs an X display";                                           \
+    }                                                                                 \
+  } while (0)
+
+#define REQUIRE_SOUND_SERVER()                                                              \
+  do {                                                                                    \
+    if (!have_sound_server()) {                                                           \
+      if (test_services_required()) GTEST_FAIL() << "no sound server (PULSE_SERVER unset)"; \
+      GTEST_SKIP() << "needs a sound server";                                             \
+    }                                                                                     \
+  } while (0)
