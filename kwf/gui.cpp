@@ -121,17 +121,8 @@ KWF_GUI_ELEMENT *next_free_element(KWF_GUI *menu) {
 
 void fill_element(KWF_GUI_ELEMENT *element, int type, KWF_GUI_PROC proc, const char *text,
                   void **resource, int ox, int oy, ALLEGRO_COLOR color, int flags) {
-  *element = KWF_GUI_ELEMENT{};
-  element->type = type;
-  element->text = text;
-  element->resource = resource;
-  element->color = color;
-  element->flags = flags;
-  element->proc = proc;
-  element->ox = ox;
-  element->oy = oy;
-  element->shadow_x = DEFAULT_SHADOW;
-  element->shadow_y = DEFAULT_SHADOW;
+  *element = {type, text, resource, color, flags, proc, nullptr, ox, oy, DEFAULT_SHADOW,
+              DEFAULT_SHADOW};
 }
 
 // An own-copy image shows a clone held in a variable of its own, whose address the
@@ -383,8 +374,8 @@ void kwf_process_gui(KWF_GUI *menu, void *data) {
     activate(menu, selected, data);
   } else if (pointer.touch_held && selected >= 0 && !kwf_gui_left_clicked &&
              (menu->element[selected].flags & KWF_GUI_TOUCH_REPEAT)) {
+    // The click mark stays clear, so the hold activates again next tick.
     activate(menu, selected, data);
-    kwf_gui_left_clicked = false;
   } else {
     kwf_gui_left_clicked = false;
   }
@@ -405,5 +396,6 @@ void kwf_render_gui_element(KWF_GUI *menu, int index, bool selected) {
 
 void kwf_render_gui(KWF_GUI *menu) {
   if (!menu) return;
-  for (int i = 0; i < menu->element_count; i++) kwf_render_gui_element(menu, i, i == menu->selected);
+  for (int i = 0; i < menu->element_count; i++)
+    kwf_render_gui_element(menu, i, i == menu->selected);
 }
