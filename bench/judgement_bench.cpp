@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "game/autoplay.h"
+#include "game/controller.h"
 #include "game/song.h"
 #include "game/state_game_player.h"
 #include "midi/io_allegro.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/real_songs.h"
 #include "tests/support/test_game.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,7 @@ namespace {
 
 // Runs one tick per iteration, starting the chart over (untimed) when it is done.
 void run_ticks(benchmark::State &state, SVL_GAME *game, int first_tick, int last_tick) {
+  game->player[0].controller->input_mode = SVL_INPUT_MODE_AUTOPLAY;
   game->position = first_tick;
   for (auto _ : state) {
     svl_autoplay_logic(game);
@@ -56,36 +58,6 @@ void BM_JudgementTickGenerated(benchmark::State &state) {
   state.counters["notes"] = static_cast<double>(test.notes.size());
 }
 BENCHMARK(BM_JudgementTickGenerated)->Arg(1000)->Arg(10000)->Arg(100000);
-
-struct DENSEST_LIST {
-  std::string folder;
-  int track = -1, difficulty = -1;
-  double notes_per_second = 0.0;
-};
-
-DENSEST_LIST find_densest_list() {
-  DENSEST_LIST best;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(real_songs_folder(), error), end; !error && it != end;
-       it.increment(error)) {
-    if (it->path().filename() != "notes.mid") continue;
-    ALLEGRO_PATH *path = al_create_path(it->path().string().c_str());
-    SVL_SONG *song = svl_load_song(path);
-    al_destroy_path(path);
-    if (!song) continue;
-    for (int t = 0; t < SVL_SONG_MAX_TRACKS; t++) {
-      for (int d = 0; d < SVL_SONG_DIFFICULTIES; d++) {
-        const SVL_SONG_TRACK &list = song->track[t][d];
-        if (list.note_count <= 5) continue;
-        int span = list.notes[list.note_count - 1]->start - list.notes[0]->start;
-        double density = list.note_count * 60.0 / std::max(span, 1);
-        if (density > best.notes_per_second) best = {it->path().parent_path().string(), t, d, density};
-      }
-    }
-    svl_destroy_song(song);
-  }
-  return best;
-}
 
 void BM_JudgementTickDensestRealList(benchmark::State &state) {
   al_init();

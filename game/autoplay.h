@@ -6,10 +6,6 @@
 
 struct SVL_GAME;
 
-// input_mode of a guitar played by the bot: svl_read_controller then only updates the
-// states from the `down` flags the bot wrote.
-constexpr int SVL_INPUT_MODE_AUTOPLAY = 2;
-
 // Writes the `down` state of all nine guitar bindings for the coming tick: exactly the
 // frets of the group due now with a strum (strum down and up in turn, so back-to-back
 // groups each get a fresh strum), the frets of a held sustain until it ends, nothing

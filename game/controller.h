@@ -21,12 +21,15 @@ constexpr int SVL_GUITAR_STRUM_DOWN = 5;
 constexpr int SVL_GUITAR_STRUM_UP = 6;
 constexpr int SVL_GUITAR_STRUM_FAST = 7;
 constexpr int SVL_GUITAR_MENU = 8;
-constexpr int SVL_GUITAR_FRETS = 5;
+constexpr int SVL_GUITAR_FRETS = 5;  // lanes of the chart and the board, green to orange
 
 // input_mode values.
 constexpr int SVL_INPUT_MODE_DEVICES = 0;  // read the bound devices (the game's mode)
 constexpr int SVL_INPUT_MODE_TOUCH = 1;    // frets from touch lanes at the bottom of the screen
-// Any other value: the caller feeds down itself and svl_read_controller only updates.
+// In the remaining modes a program writes `down` itself and svl_read_controller only
+// turns it into the other states.
+constexpr int SVL_INPUT_MODE_AUTOPLAY = 2;  // the autoplay bot plays (game/autoplay)
+constexpr int SVL_INPUT_MODE_FED = 3;       // a test or a recorded input feeds the guitar
 
 struct SVL_CONTROLLER_HOLDER {
   KWF_CONTROLLER *controller;  // the guitar

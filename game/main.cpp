@@ -9,11 +9,14 @@
 #include <allegro5/allegro_native_dialog.h>
 
 #include "game/controller.h"
+#include "game/direct_play.h"
 #include "game/instance.h"
 #include "game/profile.h"
 #include "game/resources.h"
+#include "game/song.h"
 #include "game/song_list.h"
 #include "game/state.h"
+#include "game/state_game.h"
 #include "kwf/atlas.h"
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
@@ -23,7 +26,6 @@ namespace {
 
 constexpr int VIRTUAL_WIDTH = 960;
 constexpr int VIRTUAL_HEIGHT = 540;
-constexpr double TICKS_PER_SECOND = 60.0;
 // Keyboard, mouse, joystick, audio, keep-aspect and touch.
 constexpr int GAME_FLAGS = KWF_WANT_KEYBOARD | KWF_WANT_MOUSE | KWF_WANT_JOYSTICK |
                            KWF_WANT_AUDIO | KWF_KEEP_ASPECT | KWF_WANT_TOUCH;
@@ -90,7 +92,7 @@ bool build_song_library(SVL_INSTANCE *instance, int argc, char **argv) {
 }
 
 bool app_initialize(SVL_INSTANCE *instance, int argc, char **argv) {
-  if (!kwf_initialize("Strumvale", VIRTUAL_WIDTH, VIRTUAL_HEIGHT, TICKS_PER_SECOND, app_logic,
+  if (!kwf_initialize("Strumvale", VIRTUAL_WIDTH, VIRTUAL_HEIGHT, SVL_TICKS_PER_SECOND, app_logic,
                       app_render, GAME_FLAGS, instance)) {
     std::printf("Error initializing KWF\n");
     return false;
@@ -192,16 +194,30 @@ void app_exit(SVL_INSTANCE *instance) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A direct play's song is checked before any window opens.
+  SVL_DIRECT_PLAY play;
+  int direct = svl_parse_direct_play(argc, argv, &play);
+  if (direct < 0) return 2;
+
   SVL_INSTANCE *instance = svl_create_instance();
   if (!instance) {
     std::printf("Error: could not create instance!\n");
+    svl_release_direct_play(&play);
     return -1;
   }
-  if (app_initialize(instance, argc, argv))
-    kwf_run();
-  else
+  int status = 0;
+  // A direct play's arguments name no library folder.
+  if (!app_initialize(instance, direct > 0 ? 1 : argc, argv)) {
     std::printf("Error: could not initialize KWF!\n");
+    svl_release_direct_play(&play);
+  } else if (direct > 0 && !svl_start_direct_play(instance, &play)) {
+    status = 1;
+  } else {
+    kwf_run();
+  }
+  // Closing the window mid-song ends the game before the profiles are saved.
+  if (instance->state == SVL_STATE_GAME) svl_game_exit(&instance->game);
   app_exit(instance);
   svl_destroy_instance(instance);
-  return 0;
+  return status;
 }

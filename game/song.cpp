@@ -13,13 +13,13 @@
 #include <memory>
 #include <string_view>
 
+#include "game/controller.h"  // SVL_GUITAR_FRETS: the chart has a lane per guitar fret
+
 const int svl_song_difficulty_range_start[SVL_SONG_DIFFICULTIES] = {60, 72, 84, 96};
 
 constexpr int NOTES_PER_DIFFICULTY = 12;
-constexpr int FRETS = 5;
 constexpr int HOPO_MARKER = 5;   // offset of "the note here is a hammer-on"
 constexpr int STRUM_MARKER = 6;  // offset of "the note here is strummed"
-constexpr double LOGIC_TICKS_PER_SECOND = 60.0;
 constexpr double TEMPO_SNAP_SECONDS = 0.05;
 constexpr double DEFAULT_BEAT_SECONDS = 0.5;  // 120 beats a minute
 
@@ -130,7 +130,7 @@ void find_note_offs(const MFK_MIDI_TRACK *track, int *note_off, NOTE_COUNTS *mad
     }
     note_off[e] = next_off[note];
     int d, fret;
-    if (note_off[e] >= 0 && chart_note(event, &d, &fret) && fret < FRETS) (*made)[d]++;
+    if (note_off[e] >= 0 && chart_note(event, &d, &fret) && fret < SVL_GUITAR_FRETS) (*made)[d]++;
   }
 }
 
@@ -196,7 +196,7 @@ void fill_track(SVL_SONG *song, int t, const int *note_off) {
     if (i >= markers.end) gather_markers(track, i, &markers);
     const MFK_MIDI_EVENT *event = track->event[i];
     int d, fret;
-    if (!chart_note(event, &d, &fret) || fret >= FRETS) continue;
+    if (!chart_note(event, &d, &fret) || fret >= SVL_GUITAR_FRETS) continue;
     SVL_SONG_TRACK *list = &song->track[t][d];
     list->stream = stream;
     if (note_off[i] < 0) {
@@ -207,9 +207,9 @@ void fill_track(SVL_SONG *song, int t, const int *note_off) {
     const MFK_MIDI_EVENT *off = track->event[note_off[i]];
     *note = SVL_SONG_NOTE{};
     note->fret = fret;
-    note->start = whole_ticks((event->time + song->delay) * LOGIC_TICKS_PER_SECOND);
+    note->start = whole_ticks((event->time + song->delay) * SVL_TICKS_PER_SECOND);
     note->length =
-        whole_ticks((off->time + song->delay) * LOGIC_TICKS_PER_SECOND - note->start);
+        whole_ticks((off->time + song->delay) * SVL_TICKS_PER_SECOND - note->start);
     note->visible = 1;
     note->unplayed = 1;
     note->played_to = note->start;
@@ -265,7 +265,7 @@ void snap_to_tempo(const MFK_MIDI *midi, BEAT_WALK *walk) {
 
 void set_beat(SVL_SONG *song, int index, double seconds) {
   if (index >= 0 && index < song->beat_count)
-    song->beat[index]->start = whole_ticks(seconds * LOGIC_TICKS_PER_SECOND);
+    song->beat[index]->start = whole_ticks(seconds * SVL_TICKS_PER_SECOND);
 }
 
 // Markers 0 to 7: eight beats of length b before the first beat at t.

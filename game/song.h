@@ -7,6 +7,10 @@
 
 #include "midi/midi.h"
 
+// The game clock: logic ticks a second. Chart times, the game's position and every
+// gameplay duration are counted in these ticks.
+constexpr int SVL_TICKS_PER_SECOND = 60;
+
 constexpr int SVL_SONG_MAX_TRACKS = 16;        // MIDI tracks with a row in the table
 constexpr int SVL_SONG_MAX_DIFFICULTIES = 8;   // columns in the table
 constexpr int SVL_SONG_DIFFICULTIES = 4;       // columns ever filled: Easy to Expert

@@ -1,10 +1,48 @@
 // The game-state machine: a table of each state's screen, consulted every tick and
-// every frame.
+// every frame, and the transitions that lie between screens: the end of a game (scores
+// stored, results shown) and leaving the results.
 #include "game/state.h"
 
+#include "game/controller.h"
+#include "game/direct_play.h"
+#include "game/gui.h"
 #include "game/instance.h"
+#include "game/scores.h"
+#include "game/state_game.h"
+#include "game/state_game_results.h"
+#include "kwf/kwf.h"
 
 namespace {
+
+// After the tick that ended a game: the profile keeps the scores, the player sees them.
+void end_game(SVL_INSTANCE *instance) {
+  svl_store_game_scores(&instance->game);
+  // The results and every screen after them are played with the player's own devices.
+  instance->controller_state.input_mode = SVL_INPUT_MODE_DEVICES;
+  svl_set_pointer_visible(true);
+  instance->state = SVL_STATE_RESULTS;
+  if (svl_is_direct_play()) svl_print_direct_play_results(instance);
+}
+
+void game_logic(SVL_INSTANCE *instance) {
+  svl_game_logic(&instance->game);
+  if (instance->game.done) end_game(instance);
+}
+
+void game_render(SVL_INSTANCE *instance) { svl_game_render(&instance->game, instance); }
+
+void results_logic(SVL_INSTANCE *instance) {
+  svl_read_controller(&instance->controller_state);
+  const KWF_CONTROLLER *guitar = instance->controller_state.controller;
+  bool red_fret = guitar && guitar->state[SVL_GUITAR_RED_FRET].pressed;
+  if (!kwf_key[ALLEGRO_KEY_ESCAPE] && !kwf_key[ALLEGRO_KEY_BACK] && !red_fret) return;
+  svl_game_exit(&instance->game);
+  instance->state = SVL_STATE_SONG_SELECT;
+  kwf_key[ALLEGRO_KEY_ESCAPE] = false;
+  kwf_key[ALLEGRO_KEY_BACK] = false;
+  // A direct play has no song list to go back to: the program's work is done.
+  if (svl_is_direct_play()) kwf_exit();
+}
 
 struct STATE_SCREEN {
   void (*logic)(SVL_INSTANCE *instance);
@@ -14,13 +52,13 @@ struct STATE_SCREEN {
 // Indexed by state. A screen joins the program by filling its row; an empty row is a
 // state whose screen the program does not have, which then shows and does nothing.
 constexpr STATE_SCREEN state_screen[] = {
-    {nullptr, nullptr},  // SVL_STATE_TITLE
-    {nullptr, nullptr},  // SVL_STATE_SONG_SELECT
-    {nullptr, nullptr},  // SVL_STATE_TRACK_SELECT
-    {nullptr, nullptr},  // SVL_STATE_DIFFICULTY_SELECT
-    {nullptr, nullptr},  // SVL_STATE_GAME
-    {nullptr, nullptr},  // SVL_STATE_RESULTS
-    {nullptr, nullptr},  // SVL_STATE_AV_SETUP
+    {nullptr, nullptr},                        // SVL_STATE_TITLE
+    {nullptr, nullptr},                        // SVL_STATE_SONG_SELECT
+    {nullptr, nullptr},                        // SVL_STATE_TRACK_SELECT
+    {nullptr, nullptr},                        // SVL_STATE_DIFFICULTY_SELECT
+    {game_logic, game_render},                 // SVL_STATE_GAME
+    {results_logic, svl_game_results_render},  // SVL_STATE_RESULTS
+    {nullptr, nullptr},                        // SVL_STATE_AV_SETUP
 };
 constexpr int STATE_COUNT = static_cast<int>(sizeof(state_screen) / sizeof(state_screen[0]));
 static_assert(STATE_COUNT == SVL_STATE_AV_SETUP + 1);

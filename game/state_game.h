@@ -1,12 +1,15 @@
-// The game record: the chart being played with its audio, the board's textures, the
-// game clock, the pause menu and the player slots. Embedded in the instance and shared
-// by the game screen, the board renderer, the results screen and the A/V set-up.
-// Depends on Allegro (bitmaps), the chart, song audio, the framework's atlas and
-// primitive batch, and the player record (game/state_game_player).
+// The game screen: the record of the chart being played with its audio, the board's
+// textures, the game clock, the pause menu and the player slots (embedded in the
+// instance and shared by the board, the results screen and the A/V set-up), and the
+// screen's start, tick, frame and end. The clock counts logic ticks from the start of
+// the song audio: it starts at the first count-in beat, before 0.
+// Depends on Allegro (bitmaps), the chart, song audio, the framework's atlas, primitive
+// batch and menus, and the player record (game/state_game_player).
 #pragma once
 
 #include <allegro5/allegro.h>
 
+#include "game/controller.h"
 #include "game/song.h"
 #include "game/song_audio.h"
 #include "game/state_game_player.h"
@@ -14,16 +17,15 @@
 #include "kwf/primitives.h"
 
 struct KWF_GUI;  // the pause menu; its module only needs to be known by pointer here
-
-constexpr int SVL_GAME_FRETS = 5;  // lanes, green to orange
+struct SVL_INSTANCE;
 
 struct SVL_GAME {
   SVL_SONG *song;                                     // the chart; released by the game's exit
   SVL_SONG_AUDIO *song_audio;                         // owned
   const char *song_id;                                // borrowed: the profile section of this song's scores
-  ALLEGRO_BITMAP *note_strum_bitmap[SVL_GAME_FRETS];  // resource slots, green to orange
-  ALLEGRO_BITMAP *note_bitmap[SVL_GAME_FRETS];
-  ALLEGRO_BITMAP *fret_button_bitmap[SVL_GAME_FRETS];
+  ALLEGRO_BITMAP *note_strum_bitmap[SVL_GUITAR_FRETS];  // resource slots, green to orange
+  ALLEGRO_BITMAP *note_bitmap[SVL_GUITAR_FRETS];
+  ALLEGRO_BITMAP *fret_button_bitmap[SVL_GUITAR_FRETS];
   ALLEGRO_BITMAP *studio_bitmap;
   ALLEGRO_BITMAP *fret_board_bitmap;
   ALLEGRO_BITMAP *fret_buttons_bitmap;
@@ -39,6 +41,56 @@ struct SVL_GAME {
   unsigned char paused;
   unsigned char done;     // song over, life gone or quit; the shell acts on it
   unsigned char no_fail;  // misses cost no life
+  unsigned char autoplay; // the bot plays: its scores are neither stored nor uploaded
   int av_delay;           // ticks the player hears and sees late
   double speed;           // board units per tick
 };
+
+// Board units a tick below which the speed keys do not slow the board.
+constexpr double SVL_GAME_MIN_SPEED = 1.0;
+// How far a pause rewinds: play resumes this many ticks before where it was paused.
+constexpr int SVL_GAME_REWIND_TICKS = 5 * SVL_TICKS_PER_SECOND;
+// The audio length given to a song without a readable stream: its chart's last note
+// ends this long before the song does, so the last notes are still judged.
+constexpr double SVL_GAME_SILENT_TAIL_SECONDS = 3.0;
+
+// Starts a game whose `song`, `song_id` and first player's `profile`, `controller`,
+// `track` and `difficulty` the caller has set (and `autoplay`, which puts the guitar in
+// the bot's input mode, else in the devices' mode): the pause menu (in the instance's large
+// font), the 21 board textures (17 packed into an atlas), the song audio of the folder
+// of `path` (any file of the song folder), the primitive batch, the player, the beat
+// markers, the speed and the clock at the first count-in beat. A song without readable
+// audio plays silently to its chart's end. The logic timer is stopped meanwhile.
+// False when something could not be made: everything made is released again, but the
+// chart stays the caller's (svl_game_exit releases it).
+bool svl_game_initialize(SVL_GAME *game, const ALLEGRO_PATH *path, SVL_INSTANCE *instance);
+
+// Sets the board speed from the chart's beat markers over `first_stream_length`
+// seconds (120 beats a minute without markers or length), puts the clock and the rewind
+// point on the first beat marker, and clears `done` and `paused`.
+void svl_game_start_clock(SVL_GAME *game, double first_stream_length);
+
+// One tick of play, shared by the game screen and the headless judge: the autoplay bot
+// (in its input mode), judgement, the speed keys, the end of the song (life below 1 or
+// the song's time over: audio stopped, statistics computed, `done` set), the start of
+// the song audio once the clock reaches 0 (seeked to the clock when a long song delay
+// puts the first beat after 0; only with an audio device), and the clock's advance.
+void svl_game_play_tick(SVL_GAME *game);
+
+// One tick of the game screen: the pause menu while paused, else a tick of play and the
+// pause keys (Escape, Back or the menu binding), which stop the audio and rewind.
+void svl_game_logic(SVL_GAME *game);
+
+// One frame: the studio, the board, the progress bar, the heads-up text in the
+// instance's font, and the pause menu over a shade while paused.
+void svl_game_render(SVL_GAME *game, SVL_INSTANCE *instance);
+
+// Releases what svl_game_initialize made, and the chart; safe on a record never started.
+void svl_game_exit(SVL_GAME *game);
+
+// Pause-menu callbacks (data: the game record). "Resume" hides the notes before the
+// next group, restores the instrument and restarts the audio when the clock is past 0;
+// "Quit" ends the game with statistics over the notes judged so far (never a full
+// combo or platinum). Both return 1.
+int menu_proc_paused_resume(void *data, int index, KWF_GUI *menu);
+int menu_proc_paused_quit(void *data, int index, KWF_GUI *menu);

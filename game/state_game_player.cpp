@@ -50,25 +50,15 @@ int note_offset(const SVL_SONG_TRACK *track, int index, int now) {
 // hammer-on confirmed by a late strum) stays Bad rather than going ungraded.
 int grade_for_offset(int offset) {
   int distance = std::abs(offset);
-  if (distance <= 1) return SVL_GRADE_PERFECT;
-  if (distance <= 2) return SVL_GRADE_GOOD;
-  if (distance <= 5) return SVL_GRADE_OKAY;
+  for (const SVL_GRADE_WINDOW &window : svl_grade_window)
+    if (distance <= window.max_offset) return window.grade;
   return SVL_GRADE_BAD;
 }
 
 int points_for_grade(int grade) {
-  switch (grade) {
-    case SVL_GRADE_PERFECT:
-      return 60;
-    case SVL_GRADE_GOOD:
-      return 45;
-    case SVL_GRADE_OKAY:
-      return 30;
-    case SVL_GRADE_BAD:
-      return 15;
-    default:
-      return 0;
-  }
+  for (const SVL_GRADE_WINDOW &window : svl_grade_window)
+    if (window.grade == grade) return window.points;
+  return 0;
 }
 
 int multiplier_for_streak(int streak) {

@@ -8,6 +8,8 @@
 // and the profile's stored best score (game/profile, game/obfuscate).
 #pragma once
 
+#include <iterator>  // std::size
+
 struct SVL_GAME;
 struct SVL_SONG;
 struct SVL_PROFILE;
@@ -20,13 +22,27 @@ constexpr int SVL_PLAYER_MAX_CANDIDATES = 16;   // groups inside the hit window 
 // Timing grades written into a note's `grade`.
 constexpr int SVL_GRADE_NONE = 0;  // not judged
 constexpr int SVL_GRADE_MISSED = 1;
-constexpr int SVL_GRADE_BAD = 2;      // |offset| 6 to 8 ticks, 15 points a note
-constexpr int SVL_GRADE_OKAY = 3;     // |offset| 3 to 5, 30 points
-constexpr int SVL_GRADE_GOOD = 4;     // |offset| 2, 45 points
-constexpr int SVL_GRADE_PERFECT = 5;  // |offset| 0 or 1, 60 points
+constexpr int SVL_GRADE_BAD = 2;
+constexpr int SVL_GRADE_OKAY = 3;
+constexpr int SVL_GRADE_GOOD = 4;
+constexpr int SVL_GRADE_PERFECT = 5;
 
-// A note is judgeable while its offset (start - now) lies within +-this many ticks.
-constexpr int SVL_HIT_WINDOW = 8;
+// The timing grades, best first: a hit whose offset (start - now) lies within
+// +-max_offset ticks, and not within a better grade's, earns `points` a note.
+struct SVL_GRADE_WINDOW {
+  int grade;
+  int max_offset;
+  int points;
+};
+constexpr SVL_GRADE_WINDOW svl_grade_window[] = {
+    {SVL_GRADE_PERFECT, 1, 60},
+    {SVL_GRADE_GOOD, 2, 45},
+    {SVL_GRADE_OKAY, 5, 30},
+    {SVL_GRADE_BAD, 8, 15},
+};
+
+// A note is judgeable while its offset lies within +-this many ticks: Bad's window.
+constexpr int SVL_HIT_WINDOW = svl_grade_window[std::size(svl_grade_window) - 1].max_offset;
 
 // Results of svl_player_note_visible and svl_player_beat_visible.
 constexpr int SVL_VISIBLE_PASSED = -1;

@@ -43,6 +43,7 @@ KWF_VIEW *kwf_default_view;
 ALLEGRO_COLOR kwf_color_white;
 ALLEGRO_COLOR kwf_color_black;
 bool kwf_quit;
+double kwf_last_frame_seconds;
 
 namespace {
 
@@ -439,6 +440,14 @@ void kwf_run(void) {
   al_flush_event_queue(kwf_queue);
 }
 
+void kwf_stop_logic_timer(void) {
+  if (kwf_timer) al_stop_timer(kwf_timer);
+}
+
+void kwf_start_logic_timer(void) {
+  if (kwf_timer) al_start_timer(kwf_timer);
+}
+
 void kwf_process_events(bool discard) {
   if (!kwf_queue) return;
   ALLEGRO_EVENT event;
@@ -449,6 +458,7 @@ void kwf_process_events(bool discard) {
 
 void kwf_render(bool flip) {
   if (kwf_display && kwf_halted == 0) {
+    double started = al_get_time();
     if (kwf_option[0] == 1) {
       // Letterbox bars are outside every view; clear them as well.
       al_set_clipping_rectangle(0, 0, al_get_display_width(kwf_display), al_get_display_height(kwf_display));
@@ -458,6 +468,7 @@ void kwf_render(bool flip) {
     al_use_transform(&kwf_current_transform);
     if (kwf_render_proc) kwf_render_proc(kwf_user_data);
     if (flip) al_flip_display();
+    kwf_last_frame_seconds = al_get_time() - started;
   }
   if (flip) kwf_need_redraw = false;
 }

@@ -93,8 +93,16 @@ void kwf_finish(void);
 // empty, until kwf_quit is set. Leftover events are dropped on the way out.
 void kwf_run(void);
 
+// Stop and restart the logic timer around a call that blocks (a song start, a network
+// call, a dialog), so that no backlog of ticks builds up. Nothing without a timer.
+void kwf_stop_logic_timer(void);
+void kwf_start_logic_timer(void);
+
 // Handles every event already queued without waiting; with discard true they are dropped.
 void kwf_process_events(bool discard);
+
+// How long the last frame drawn by kwf_render took, its presentation included.
+extern double kwf_last_frame_seconds;
 
 // Draws one frame; with flip true also presents it and clears kwf_need_redraw.
 void kwf_render(bool flip);

@@ -1,14 +1,12 @@
 // End to end: the real game program under the test X display, with a private HOME,
 // driven through the X server and observed through its window and its settings file.
-#include <chrono>
 #include <filesystem>
-#include <sstream>
-#include <thread>
 #include <string>
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/game_run.h"
 #include "tests/support/private_x_display.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
@@ -27,51 +25,6 @@ void write_song(const fs::path &folder) {
   ASSERT_TRUE(write_test_file(folder / "notes.mid", empty_chart));
 }
 
-// Finds "settings.ini" wherever the framework keeps it below HOME.
-fs::path find_settings(const std::string &home) {
-  for (const auto &entry : fs::recursive_directory_iterator(home))
-    if (entry.path().filename() == "settings.ini") return entry.path();
-  return {};
-}
-
-std::string setting(const fs::path &file, const char *section, const char *key) {
-  ALLEGRO_CONFIG *config = al_load_config_file(file.c_str());
-  if (!config) return "<no file>";
-  const char *value = al_get_config_value(config, section, key);
-  std::string text = value ? value : "<missing>";
-  al_destroy_config(config);
-  return text;
-}
-
-
-// CPU time a process has used, in clock ticks; -1 when it is gone.
-long cpu_ticks(pid_t pid) {
-  std::string stat = read_test_file("/proc/" + std::to_string(pid) + "/stat");
-  size_t end_of_name = stat.rfind(')');
-  if (end_of_name == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(end_of_name + 2));
-  std::string field;
-  long user = 0, system = 0;
-  for (int i = 3; i <= 15 && fields >> field; i++) {
-    if (i == 14) user = std::stol(field);
-    if (i == 15) system = std::stol(field);
-  }
-  return user + system;
-}
-
-// The window shows before start-up has finished (the keyboard joins the event queue
-// after the display exists), and a person looks at the screen before pressing keys:
-// wait until the game settles into its loop, which uses next to no processor time.
-void wait_until_settled(pid_t pid) {
-  long before = cpu_ticks(pid);
-  for (int sample = 0; sample < 50; sample++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    long now = cpu_ticks(pid);
-    if (now < 0 || now - before <= 2) return;
-    before = now;
-  }
-}
-
 struct GameWindowTest : ::testing::Test {
   TEMP_HOME home;
   fs::path library = fs::path(home.path) / "My Songs";
@@ -85,7 +38,7 @@ struct GameWindowTest : ::testing::Test {
   }
 
   PROGRAM_RUN start_game(const std::vector<std::string> &args, const std::string &cwd = "") {
-    return start_program(built_program("strumvale"), args, cwd, {"HOME=" + home.path});
+    return ::start_game(home.path, args, cwd);
   }
 
   // Presses the window's close button, again every two seconds while the game runs: a
@@ -123,12 +76,12 @@ TEST_F(GameWindowTest, OpensItsWindowTogglesFullscreenAndSavesSettingsWhenClosed
   ASSERT_NE(fullscreen.id, 0u);
   close_and_finish(game, fullscreen.id);
 
-  fs::path settings = find_settings(home.path);
+  std::string settings = find_user_file(home.path, "settings.ini");
   ASSERT_FALSE(settings.empty()) << "no settings.ini written below HOME";
-  EXPECT_NE(setting(settings, "KWF", "window_pos_x"), "<missing>");
-  EXPECT_NE(setting(settings, "KWF", "window_pos_y"), "<missing>");
-  EXPECT_EQ(setting(settings, "KWF", "force_fullscreen"), "true");
-  EXPECT_EQ(setting(settings, "Strumvale", "Library Path"), library.string());
+  EXPECT_NE(config_value(settings, "KWF", "window_pos_x"), "<missing>");
+  EXPECT_NE(config_value(settings, "KWF", "window_pos_y"), "<missing>");
+  EXPECT_EQ(config_value(settings, "KWF", "force_fullscreen"), "true");
+  EXPECT_EQ(config_value(settings, "Strumvale", "Library Path"), library.string());
 }
 
 TEST_F(GameWindowTest, StartsFromTheRememberedLibraryAndStopsWhenThereAreNoSongs) {

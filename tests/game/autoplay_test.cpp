@@ -14,6 +14,7 @@ namespace {
 
 // Plays the whole chart with the bot, one tick at a time as the game screen does.
 void autoplay(TEST_GAME &test) {
+  test.holder.input_mode = SVL_INPUT_MODE_AUTOPLAY;
   int end = test.notes.back().start + test.notes.back().length + 60;
   while (test.now() <= end) {
     svl_autoplay_logic(test.game.get());
@@ -74,7 +75,6 @@ TEST(Autoplay, HoldsASustainToItsEnd) {
 
 TEST(Autoplay, LeavesAGuitarInAnotherModeAlone) {
   TEST_GAME test({{SVL_GUITAR_RED_FRET, 100}});
-  test.holder.input_mode = SVL_INPUT_MODE_DEVICES;
   test.set_now(100);
   test.guitar->state[SVL_GUITAR_ORANGE_FRET].down = true;
   svl_autoplay_logic(test.game.get());

@@ -31,7 +31,7 @@ TEST_GAME::TEST_GAME(const std::vector<TEST_NOTE> &chart, int position)
 
   guitar = kwf_create_controller(SVL_GUITAR_BINDINGS);
   holder.controller = guitar;
-  holder.input_mode = SVL_INPUT_MODE_AUTOPLAY;
+  holder.input_mode = SVL_INPUT_MODE_FED;
 
   *game = SVL_GAME{};
   game->song = &song;

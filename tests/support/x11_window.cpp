@@ -95,3 +95,43 @@ bool request_x11_window_close(unsigned long id) {
   XFlush(display.get());
   return sent;
 }
+
+ALLEGRO_BITMAP *capture_x11_window(unsigned long id) {
+  std::unique_ptr<Display, DISPLAY_CLOSER> display(open_display());
+  if (!display) return nullptr;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display.get(), id, &attributes)) return nullptr;
+  XImage *image = XGetImage(display.get(), id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return nullptr;
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS | ALLEGRO_STATE_TARGET_BITMAP);
+  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+  ALLEGRO_BITMAP *bitmap = al_create_bitmap(attributes.width, attributes.height);
+  if (bitmap) {
+    ALLEGRO_LOCKED_REGION *region =
+        al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_WRITEONLY);
+    for (int y = 0; region && y < attributes.height; y++) {
+      auto *row = static_cast<unsigned char *>(region->data) + y * region->pitch;
+      for (int x = 0; x < attributes.width; x++) {
+        unsigned long pixel = XGetPixel(image, x, y);
+        unsigned char *out = row + 4 * x;
+        out[0] = (pixel & image->red_mask) >> 16;
+        out[1] = (pixel & image->green_mask) >> 8;
+        out[2] = pixel & image->blue_mask;
+        out[3] = 255;
+      }
+    }
+    if (region) al_unlock_bitmap(bitmap);
+  }
+  al_restore_state(&state);
+  XDestroyImage(image);
+  return bitmap;
+}
+
+bool save_x11_window_png(unsigned long id, const std::string &path) {
+  ALLEGRO_BITMAP *bitmap = capture_x11_window(id);
+  if (!bitmap) return false;
+  bool saved = al_save_bitmap(path.c_str(), bitmap);
+  al_destroy_bitmap(bitmap);
+  return saved;
+}

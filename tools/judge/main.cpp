@@ -1,7 +1,6 @@
 // strumvale-judge: plays one track and difficulty of a song folder without display or
-// audio device, with the autoplay bot or a recorded input, running the game clock as
-// the game screen does (judgement, end-of-song test, advance), and prints the player's
-// results as one JSON object.
+// audio device, with the autoplay bot or a recorded input, on the game screen's own
+// clock and tick of play, and prints the player's results as one JSON object.
 // Depends on the game library: chart, song audio (stream lengths), player judgement,
 // autoplay, guitar controller; and the MIDI toolkit's Allegro file driver.
 #include <allegro5/allegro.h>
@@ -18,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "game/autoplay.h"
 #include "game/controller.h"
 #include "game/song.h"
 #include "game/song_audio.h"
@@ -37,8 +35,6 @@ constexpr int DEFAULT_AV_DELAY = 15;
 constexpr int MAX_AV_DELAY = 6000;            // ticks either way: a hundred seconds
 constexpr double MAX_LENGTH_SECONDS = 86400;  // keeps the clock far from overflowing
 constexpr int MIN_PLAYABLE_NOTES = 6;         // the game offers no smaller list
-constexpr int FED_INPUT_MODE = 3;             // the recorded input writes `down` itself
-constexpr double TICKS_PER_SECOND = 60.0;
 
 struct OPTIONS {
   std::string folder;
@@ -197,8 +193,11 @@ int main(int argc, char **argv) {
                 std::to_string(options.difficulty) + " has " + std::to_string(track.note_count) +
                 " notes; a playable list has more than five");
 
-  // The song's length: the longest stem, as the game reads it, unless given.
+  // The song's length: the longest stem, as the game reads it, unless given. A given
+  // length is a song without streams that lasts that long.
   std::unique_ptr<SVL_SONG_AUDIO, SONG_AUDIO_DELETER> audio;
+  SVL_SONG_AUDIO silent{};
+  silent.length = options.length;
   double length = options.length;        // for the beat markers and the end of the song
   double first_length = options.length;  // the first stem's, for the board speed
   if (length <= 0.0) {
@@ -215,37 +214,25 @@ int main(int argc, char **argv) {
 
   std::unique_ptr<KWF_CONTROLLER, CONTROLLER_DELETER> guitar(kwf_create_controller(SVL_GUITAR_BINDINGS));
   if (!guitar) return fail("out of memory creating the guitar");
-  SVL_CONTROLLER_HOLDER holder{guitar.get(), options.autoplay ? SVL_INPUT_MODE_AUTOPLAY : FED_INPUT_MODE};
+  SVL_CONTROLLER_HOLDER holder{guitar.get(), options.autoplay ? SVL_INPUT_MODE_AUTOPLAY : SVL_INPUT_MODE_FED};
 
   auto game = std::make_unique<SVL_GAME>();
   game->song = song.get();
-  game->song_audio = audio.get();
+  game->song_audio = audio ? audio.get() : &silent;
   game->no_fail = options.no_fail;
   game->av_delay = options.av_delay;
-  double bpm = first_length > 0.0 ? 60.0 / (first_length / song->beat_count) : 120.0;
-  game->speed = bpm / 120.0 * 16.0;
   SVL_PLAYER &player = game->player[0];
   player.controller = &holder;
   player.track = options.track;
   player.difficulty = options.difficulty;
   svl_initialize_player(game.get());
-  game->position = game->rewind_position = song->beat[0]->start;
+  svl_game_start_clock(game.get(), first_length);
 
-  double end_position = (song->delay + length) * TICKS_PER_SECOND;
   size_t next_change = 0;
   std::array<bool, RECORDED_BINDINGS> down{};
-  for (;;) {
-    if (options.autoplay)
-      svl_autoplay_logic(game.get());
-    else
-      feed_recorded_input(changes, next_change, game->position, guitar.get(), down);
-    svl_player_logic(game.get());
-    if (player.life < 1 || game->position >= end_position) {
-      svl_game_get_player_results(game.get());
-      game->done = 1;
-      break;
-    }
-    game->position++;
+  while (!game->done) {
+    if (!options.autoplay) feed_recorded_input(changes, next_change, game->position, guitar.get(), down);
+    svl_game_play_tick(game.get());
   }
   print_results(player, track);
   return 0;

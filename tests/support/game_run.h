@@ -1,0 +1,31 @@
+// Test support: the real game program run as a player would run it, with a private
+// HOME: started, watched until it settles, its output and its files below HOME read,
+// and screenshots of its window kept in the build folder.
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+// Starts the built "strumvale" with HOME set to `home`, in working folder `cwd` (empty:
+// the current one).
+PROGRAM_RUN start_game(const std::string &home, const std::vector<std::string> &args, const std::string &cwd = "");
+
+// Waits (at most ten seconds) until the program uses next to no processor time, as a
+// game idling in its loop does: a person looks at the screen before pressing keys.
+void wait_until_settled(pid_t pid);
+
+// Waits up to timeout_seconds until the program's standard output holds `text`; false
+// when it does not (or the program ended without it).
+bool wait_for_output(const PROGRAM_RUN &run, const std::string &text, double timeout_seconds);
+
+// The first file named `name` anywhere below `home`; empty when there is none.
+std::string find_user_file(const std::string &home, const std::string &name);
+
+// A value of a settings-format file; "<no file>" or "<missing>" when absent.
+std::string config_value(const std::string &file, const char *section, const char *key);
+
+// Where a test keeps a screenshot named `name`: the build folder's "screenshots" folder
+// (created when missing).
+std::string screenshot_path(const std::string &name);
