@@ -8,6 +8,7 @@
 
 #include "game/controller.h"
 #include "game/state_game.h"
+#include "game/state_title.h"
 
 struct SVL_SONG_LIST;
 struct SVL_PROFILES;
@@ -23,6 +24,7 @@ struct SVL_INSTANCE {
   int list_score_track;             // the track and difficulty whose best score the
   int list_score_difficulty;        // song list shows
   int state;                        // SVL_STATE_*
+  SVL_TITLE title;                  // the title screen and its menus, embedded
   SVL_GAME game;                    // the game record, embedded
 };
 

@@ -1,0 +1,61 @@
+// The title screen: the logo over a coloured background, a random song of the library
+// playing as a preview, and the family of text menus (main, options, profiles, new
+// profile, controller set-up, exit confirmation). Choosing a profile enters the song
+// list; "A/V Setup" enters the delay set-up. Its menu callbacks get the instance.
+// Depends on the framework's menus (kwf/gui), the game's menu logic (game/gui), song
+// audio, the song library, profiles, text entry and the game screen (A/V set-up).
+#pragma once
+
+#include <cstdint>
+
+#include <allegro5/allegro.h>
+
+struct KWF_GUI;
+struct SVL_INSTANCE;
+struct SVL_SONG_AUDIO;
+struct SVL_SONG_LIST;
+
+constexpr int SVL_TITLE_MAX_MENUS = 64;
+constexpr int SVL_NEW_PROFILE_BUFFER_SIZE = 256;
+constexpr int SVL_PROFILE_NAME_CHARACTERS = 32;
+
+// Menu slots.
+constexpr int SVL_MENU_MAIN = 0;
+constexpr int SVL_MENU_OPTIONS = 1;
+constexpr int SVL_MENU_PROFILES = 2;
+constexpr int SVL_MENU_NEW_PROFILE = 3;
+constexpr int SVL_MENU_CONTROLLERS = 5;
+constexpr int SVL_MENU_EXIT = 6;
+
+struct SVL_TITLE {
+  ALLEGRO_BITMAP *logo;                  // resource slot: "data/svl_logo.png"
+  KWF_GUI *menu[SVL_TITLE_MAX_MENUS];    // owned; the slots above, the others null
+  int current_menu;                      // slot shown and driven; -1 none
+  int input_block;                       // ticks in which keys and guitar are ignored
+  SVL_SONG_AUDIO *preview_audio;         // owned; the song playing behind the menus
+  uint32_t rng;                          // seeded from the clock at every initialisation
+};
+
+// The name typed into "New Profile".
+extern char svl_new_profile_buffer[SVL_NEW_PROFILE_BUFFER_SIZE];
+
+// Builds the screen: the default menu driver, the logo, menus 0, 3, 1 and 6, and a random
+// song of `song_list` playing (none for an empty or missing list). Keeps current_menu and
+// input_block. False when the logo or a menu cannot be made (what was made stays, for
+// svl_title_exit to release).
+bool svl_title_initialize(SVL_TITLE *title, SVL_INSTANCE *instance, SVL_SONG_LIST *song_list);
+
+// Stops and releases the preview, the logo and every menu. Safe to call twice.
+void svl_title_exit(SVL_TITLE *title);
+
+// One tick and one frame of the title screen.
+void svl_title_logic(SVL_TITLE *title, SVL_INSTANCE *instance);
+void svl_title_render(SVL_TITLE *title);
+
+// Makes `slot` the current menu with its first selectable line selected.
+void svl_select_menu(SVL_TITLE *title, int slot);
+
+// (Re)build the profiles menu (slot 2) and the controller set-up menu (slot 5). False,
+// the slot left empty, when the menu cannot be made.
+bool svl_create_profiles_menu(SVL_INSTANCE *instance);
+bool svl_create_controller_menu(SVL_INSTANCE *instance);
