@@ -45,7 +45,7 @@ void results_logic(SVL_INSTANCE *instance) {
   if (!kwf_key[ALLEGRO_KEY_ESCAPE] && !kwf_key[ALLEGRO_KEY_BACK] && !red_fret) return;
   svl_game_exit(&instance->game);
   svl_title_initialize(&instance->title, instance, instance->song_list);
-  instance->state = SVL_STATE_SONG_SELECT;
+  svl_state_song_list_initialize(instance);
   kwf_key[ALLEGRO_KEY_ESCAPE] = false;
   kwf_key[ALLEGRO_KEY_BACK] = false;
 }

@@ -549,6 +549,8 @@ bool menu_screen_input(SVL_INSTANCE *instance) {
 
 void svl_state_song_list_initialize(SVL_INSTANCE *instance) {
   svl_song_list_mouse_init = true;
+  // The Enter or Escape that led here was typed too: it must not open the filter.
+  kwf_clear_keys();
   instance->state = SVL_STATE_SONG_SELECT;
 }
 

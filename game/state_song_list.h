@@ -56,8 +56,9 @@ extern char svl_song_list_message[SVL_SONG_LIST_MESSAGE_SIZE];
 extern char svl_song_list_message_detail[SVL_SONG_LIST_MESSAGE_SIZE];
 extern int svl_song_list_message_ticks;
 
-// Enters the song list: the mouse is taken as a new baseline and the state becomes
-// SVL_STATE_SONG_SELECT. Sort, filter, scroll position and selection are kept.
+// Enters the song list: the mouse is taken as a new baseline, the typed characters
+// that led here are dropped, and the state becomes SVL_STATE_SONG_SELECT. Sort,
+// filter, scroll position and selection are kept.
 void svl_state_song_list_initialize(SVL_INSTANCE *instance);
 
 // One tick and one frame of the song list. Enter, the green fret, a click or a tap

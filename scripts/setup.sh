@@ -10,7 +10,7 @@ packages=(
   fonts-comfortaa
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth xdotool pulseaudio sox python3 fretsonfire-songs-sectoid
+  xvfb xauth xdotool pulseaudio sox python3 fretsonfire-songs-sectoid tesseract-ocr
 )
 
 missing=()

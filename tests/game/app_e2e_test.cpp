@@ -41,16 +41,8 @@ struct GameWindowTest : ::testing::Test {
     return ::start_game(home.path, args, cwd);
   }
 
-  // Presses the window's close button, again every two seconds while the game runs: a
-  // request that arrives while the window is still being set up is lost, as it would be
-  // for a person, who then clicks again.
   void close_and_finish(PROGRAM_RUN &game, unsigned long window) {
-    for (int attempt = 0; attempt < 10; attempt++) {
-      EXPECT_TRUE(request_x11_window_close(window));
-      if (wait_program(game, 2)) break;
-    }
-    finish_program(game, 0);
-    EXPECT_FALSE(game.timed_out) << "the game did not exit after its window was closed";
+    EXPECT_TRUE(close_game_window(game, window)) << "the game did not exit after its window was closed";
     EXPECT_EQ(game.exit_code, 0) << game.out << game.err;
   }
 

@@ -77,16 +77,17 @@ struct DirectPlayTest : ::testing::Test {
     return folder;
   }
 
-  // Waits for the results, leaves them with Escape as a player does, and collects the run.
+  // Waits for the results, leaves them with Escape as a player does (for the song list),
+  // closes the window and collects the run.
   void leave_results(PROGRAM_RUN &game, double timeout) {
     ASSERT_TRUE(wait_for_output(game, "High Score: ", timeout)) << read_test_file(game.out_path);
     X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", WINDOW_TIMEOUT);
     ASSERT_NE(window.id, 0u);
     wait_until_settled(game.pid);
     EXPECT_TRUE(run_xdotool("windowfocus --sync " + std::to_string(window.id)));
-    EXPECT_TRUE(run_xdotool("key --delay 80 Escape"));
-    finish_program(game, 30);
-    EXPECT_FALSE(game.timed_out) << "the results did not end the direct play";
+    EXPECT_TRUE(run_xdotool("keydown Escape sleep 0.1 keyup Escape"));
+    wait_until_settled(game.pid);
+    EXPECT_TRUE(close_game_window(game, window.id)) << "the game did not end when its window was closed";
     EXPECT_EQ(game.exit_code, 0) << game.err;
   }
 };

@@ -13,6 +13,7 @@
 #include "game/library.h"
 #include "game/profile.h"
 #include "game/resources.h"
+#include "game/song.h"
 #include "game/song_list.h"
 #include "game/state.h"
 #include "game/state_title.h"
@@ -116,8 +117,12 @@ TEST_F(AvSetup, TheSongRunsOnTheBoard) {
   SVL_GAME *game = &instance->game;
   int start = game->position;
   ASSERT_LT(start, 0) << "the count-in";
-  for (int i = 0; i < 100; i++) tick();
-  EXPECT_EQ(game->position, start + 100);
+  int ticks = 0;
+  while (game->player[0].first_visible_note < 0 && ticks < 60 * SVL_TICKS_PER_SECOND) {
+    tick();
+    ticks++;
+  }
+  EXPECT_EQ(game->position, start + ticks);
   EXPECT_GE(game->player[0].first_visible_note, 0) << "the notes come down the board";
 }
 

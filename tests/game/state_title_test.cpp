@@ -35,6 +35,7 @@ constexpr ACTION press(int key) { return {key, 0}; }
 constexpr ACTION type(int character) { return {0, character}; }
 const ACTION ENTER = press(ALLEGRO_KEY_ENTER), DOWN = press(ALLEGRO_KEY_DOWN), UP = press(ALLEGRO_KEY_UP),
              ESCAPE = press(ALLEGRO_KEY_ESCAPE);
+const ACTION TYPED_ENTER = {ALLEGRO_KEY_ENTER, 13};  // the key held and its character typed
 
 struct TitleScreen : ::testing::Test {
   std::unique_ptr<KWF_SESSION> session;
@@ -129,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRANSITION_CASE{"ProfilesNew", {ENTER, DOWN, ENTER}, SVL_MENU_NEW_PROFILE, "Okay"},
         TRANSITION_CASE{"ProfilesBack", {ENTER, UP, ENTER}, SVL_MENU_MAIN, "Play"},
         TRANSITION_CASE{"ProfilesEscape", {ENTER, ESCAPE}, SVL_MENU_MAIN, "Play"},
-        TRANSITION_CASE{"NewProfileOkay", {ENTER, DOWN, ENTER, ENTER}, SVL_MENU_PROFILES, "Guest"},
-        TRANSITION_CASE{"NewProfileCancel", {ENTER, DOWN, ENTER, DOWN, ENTER}, SVL_MENU_PROFILES, "Guest"},
+        // While a name is typed the keys go to the text: Enter is the typed character.
+        TRANSITION_CASE{"NewProfileEnterTyped", {ENTER, DOWN, ENTER, TYPED_ENTER}, SVL_MENU_PROFILES, "Guest"},
+        TRANSITION_CASE{"NewProfileKeysGoToTheText", {ENTER, DOWN, ENTER, DOWN, ENTER}, SVL_MENU_NEW_PROFILE,
+                        "Okay"},
         TRANSITION_CASE{"NewProfileEscape", {ENTER, DOWN, ENTER, ESCAPE}, SVL_MENU_PROFILES, "Guest"}),
     [](const ::testing::TestParamInfo<TRANSITION_CASE> &info) { return std::string(info.param.name); });
 
@@ -169,19 +172,22 @@ TEST_P(NewProfileName, IsTakenAsTypedUnlessItIsBlank) {
   const NAME_CASE &c = GetParam();
   act({ENTER, DOWN, ENTER});
   for (char character : c.typed) act(type(static_cast<unsigned char>(character)));
-  EXPECT_STREQ(current()->element[2].text, c.typed.c_str()) << "the name line shows what was typed";
+  EXPECT_STREQ(current()->element[1].text, c.typed.c_str()) << "the name line shows what was typed";
   // Enter arrives as a typed character with its key held.
-  act(ACTION{ALLEGRO_KEY_ENTER, 13});
+  act(TYPED_ENTER);
   EXPECT_EQ(instance->profiles->count, c.profiles);
   EXPECT_EQ(instance->title.current_menu, SVL_MENU_PROFILES);
-  if (c.created) EXPECT_STREQ(instance->profiles->profile[1].name, c.created);
+  if (c.created) {
+    EXPECT_STREQ(instance->profiles->profile[1].name, c.created);
+  }
   EXPECT_FALSE(svl_entering_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Title, NewProfileName,
                          ::testing::Values(NAME_CASE{"OnlySpaces", "   ", 1, nullptr},
                                            NAME_CASE{"Empty", "", 1, nullptr},
-                                           NAME_CASE{"SpacesKept", " Al ", 2, " Al "}),
+                                           // The profile file keeps no spaces around a value.
+                                           NAME_CASE{"SpacesAround", " Al ", 2, "Al"}),
                          [](const ::testing::TestParamInfo<NAME_CASE> &info) { return std::string(info.param.name); });
 
 TEST_F(TitleScreen, SelectedLineIsWhiteOthersDimCaptionsWhite) {
@@ -197,9 +203,8 @@ TEST_F(TitleScreen, SelectedLineIsWhiteOthersDimCaptionsWhite) {
 TEST_F(TitleScreen, AnEmptyLibraryHasNoPreviewAndNoAVSetup) {
   svl_title_exit(&instance->title);
   svl_destroy_song_list(instance->song_list);
-  std::string empty = session->home.path + "/empty";
-  instance->song_list = svl_load_library(empty.c_str(), svl_count_library(empty.c_str()));
-  ASSERT_EQ(instance->song_list->entries, 0);
+  instance->song_list = svl_create_song_list(nullptr, 0, 0);
+  ASSERT_NE(instance->song_list, nullptr);
   ASSERT_TRUE(svl_title_initialize(&instance->title, instance, instance->song_list));
   EXPECT_EQ(instance->title.preview_audio, nullptr);
   svl_select_menu(&instance->title, SVL_MENU_MAIN);

@@ -9,6 +9,7 @@
 #include <allegro5/allegro.h>
 
 #include "tests/support/temp_home.h"
+#include "tests/support/x11_window.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,15 @@ void wait_until_settled(pid_t pid) {
   }
 }
 
+bool close_game_window(PROGRAM_RUN &run, unsigned long window) {
+  for (int attempt = 0; attempt < 10; attempt++) {
+    request_x11_window_close(window);
+    if (wait_program(run, 2)) break;
+  }
+  finish_program(run, 0);
+  return !run.timed_out;
+}
+
 bool wait_for_output(const PROGRAM_RUN &run, const std::string &text, double timeout_seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -69,6 +79,11 @@ std::string config_value(const std::string &file, const char *section, const cha
   std::string text = value ? value : "<missing>";
   al_destroy_config(config);
   return text;
+}
+
+std::string screen_text(const std::string &png_path) {
+  PROGRAM_RUN ocr = run_program("/usr/bin/tesseract", {png_path, "stdout"}, 60);
+  return ocr.exit_code == 0 ? ocr.out : "";
 }
 
 std::string screenshot_path(const std::string &name) {

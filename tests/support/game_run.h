@@ -16,6 +16,11 @@ PROGRAM_RUN start_game(const std::string &home, const std::vector<std::string> &
 // game idling in its loop does: a person looks at the screen before pressing keys.
 void wait_until_settled(pid_t pid);
 
+// Presses the window's close button, again every two seconds while the program runs (a
+// request that arrives while the window is still being set up is lost, as it would be
+// for a person, who then clicks again), and collects the run; false when it did not end.
+bool close_game_window(PROGRAM_RUN &run, unsigned long window);
+
 // Waits up to timeout_seconds until the program's standard output holds `text`; false
 // when it does not (or the program ended without it).
 bool wait_for_output(const PROGRAM_RUN &run, const std::string &text, double timeout_seconds);
@@ -29,3 +34,6 @@ std::string config_value(const std::string &file, const char *section, const cha
 // Where a test keeps a screenshot named `name`: the build folder's "screenshots" folder
 // (created when missing).
 std::string screenshot_path(const std::string &name);
+
+// The text a screenshot shows, read by OCR (tesseract); empty when it cannot be read.
+std::string screen_text(const std::string &png_path);
