@@ -115,35 +115,41 @@ bool start_pen(Pen *pen, float thickness, const ALLEGRO_COLOR *tint) {
 }
 
 // Cuts the line to the pen's area (Liang-Barsky); ends inside it are left exactly as
-// they were. False when no part of the line is inside. Allegro's line drawing walks
-// every pixel of a line, seen or not, so an uncut line far off screen would take ages.
+// they were, and a cut end lies exactly on the area's side, so a long straight line keeps
+// its one fixed coordinate however far its ends are. False when no part of the line is
+// inside. Allegro's line drawing walks every pixel of a line, seen or not, so an uncut
+// line far off screen would take ages.
 bool clip_line(const Pen &pen, float *x1, float *y1, float *x2, float *y2) {
-  double dx = static_cast<double>(*x2) - *x1, dy = static_cast<double>(*y2) - *y1;
+  const double start_x = *x1, start_y = *y1;
+  const double dx = *x2 - start_x, dy = *y2 - start_y;
+  const double bound[4] = {pen.left, pen.right, pen.top, pen.bottom};
   const double toward[4] = {-dx, dx, -dy, dy};
-  const double room[4] = {static_cast<double>(*x1) - pen.left, pen.right - static_cast<double>(*x1),
-                          static_cast<double>(*y1) - pen.top, pen.bottom - static_cast<double>(*y1)};
+  const double room[4] = {start_x - pen.left, pen.right - start_x, start_y - pen.top,
+                          pen.bottom - start_y};
   double enter = 0.0, leave = 1.0;
+  int enter_side = -1, leave_side = -1;
   for (int side = 0; side < 4; side++) {
     if (toward[side] == 0.0) {
       if (room[side] < 0.0) return false;
       continue;
     }
     double t = room[side] / toward[side];
-    if (toward[side] < 0.0)
-      enter = std::max(enter, t);
-    else
-      leave = std::min(leave, t);
+    if (toward[side] < 0.0 && t > enter) {
+      enter = t;
+      enter_side = side;
+    } else if (toward[side] > 0.0 && t < leave) {
+      leave = t;
+      leave_side = side;
+    }
     if (enter > leave) return false;
   }
-  float start_x = *x1, start_y = *y1;
-  if (leave < 1.0) {
-    *x2 = static_cast<float>(start_x + leave * dx);
-    *y2 = static_cast<float>(start_y + leave * dy);
-  }
-  if (enter > 0.0) {
-    *x1 = static_cast<float>(start_x + enter * dx);
-    *y1 = static_cast<float>(start_y + enter * dy);
-  }
+  auto cut = [&](double t, int side, float *x, float *y) {
+    bool on_x_side = side < 2;
+    *x = static_cast<float>(on_x_side ? bound[side] : start_x + t * dx);
+    *y = static_cast<float>(on_x_side ? start_y + t * dy : bound[side]);
+  };
+  if (leave_side >= 0) cut(leave, leave_side, x2, y2);
+  if (enter_side >= 0) cut(enter, enter_side, x1, y1);
   return true;
 }
 
