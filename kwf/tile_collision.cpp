@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -123,6 +124,21 @@ float find_edge(const KWF_COLLISION_OBJECT *object, const KWF_COLLISION_TILEMAP 
   return static_cast<float>(edge_at - middle.offset);
 }
 
+// The position that puts the `first` edge on the surface of the sloped tile (solid on
+// `first_side`) under its middle point, else the `second` edge likewise, else the current one.
+float onto_surface(const KWF_COLLISION_OBJECT *object, const KWF_COLLISION_TILEMAP *map,
+                   bool vertical, const KWF_COLLISION_LIST &first, int first_side,
+                   const KWF_COLLISION_LIST &second, int second_side) {
+  float position = vertical ? object->y : object->x;
+  for (auto [edge, side] : {std::pair{&first, first_side}, std::pair{&second, second_side}}) {
+    Middle middle = middle_of(object, map, *edge, vertical, position);
+    double surface_at;
+    if (surface_under(map, middle, side, 0.0, &surface_at))
+      return static_cast<float>(surface_at - middle.offset);
+  }
+  return position;
+}
+
 }  // namespace
 
 bool kwf_check_tilemap_collision_top(const KWF_COLLISION_OBJECT *object,
@@ -204,26 +220,14 @@ float kwf_get_tilemap_collision_y(const KWF_COLLISION_OBJECT *object,
 
 float kwf_get_tilemap_slope_y(const KWF_COLLISION_OBJECT *object,
                               const KWF_COLLISION_TILEMAP *map) {
-  Middle top = middle_of(object, map, object->top, true, object->y);
-  Middle bottom = middle_of(object, map, object->bottom, true, object->y);
-  double surface_y;
-  if (surface_under(map, top, KWF_COLLISION_TILE_SOLID_BOTTOM, 0.0, &surface_y))
-    return static_cast<float>(surface_y - top.offset);
-  if (surface_under(map, bottom, KWF_COLLISION_TILE_SOLID_TOP, 0.0, &surface_y))
-    return static_cast<float>(surface_y - bottom.offset);
-  return object->y;
+  return onto_surface(object, map, true, object->top, KWF_COLLISION_TILE_SOLID_BOTTOM,
+                      object->bottom, KWF_COLLISION_TILE_SOLID_TOP);
 }
 
 float kwf_get_tilemap_slope_x(const KWF_COLLISION_OBJECT *object,
                               const KWF_COLLISION_TILEMAP *map) {
-  Middle left = middle_of(object, map, object->left, false, object->x);
-  Middle right = middle_of(object, map, object->right, false, object->x);
-  double surface_x;
-  if (surface_under(map, left, KWF_COLLISION_TILE_SOLID_RIGHT, 0.0, &surface_x))
-    return static_cast<float>(surface_x - left.offset);
-  if (surface_under(map, right, KWF_COLLISION_TILE_SOLID_LEFT, 0.0, &surface_x))
-    return static_cast<float>(surface_x - right.offset);
-  return object->x;
+  return onto_surface(object, map, false, object->left, KWF_COLLISION_TILE_SOLID_RIGHT,
+                      object->right, KWF_COLLISION_TILE_SOLID_LEFT);
 }
 
 float kwf_get_tilemap_walk_position(const KWF_COLLISION_OBJECT *object,

@@ -13,8 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/kwf_canvas.h"
-#include "tests/support/kwf_file_bytes.h"
+#include "tests/support/kwf_files.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -47,20 +46,7 @@ Object object_at(float x, float y, float w, float h) {
   return object;
 }
 
-// Files go through real files in a temporary folder, as a game's would.
-class CollisionFileTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(al_init()); }
-
-  std::string path(const std::string &name) { return folder.path + "/" + name; }
-  std::string write(const std::string &bytes) {
-    std::string file = path("fixture.bin");
-    EXPECT_TRUE(write_test_file(file, bytes));
-    return file;
-  }
-
-  TEMP_FOLDER folder;
-};
+using CollisionFileTest = KwfFileTest;
 
 // Building objects.
 

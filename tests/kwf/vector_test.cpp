@@ -10,10 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kwf/kwf.h"
-#include "kwf/view.h"
-#include "tests/support/kwf_canvas.h"
-#include "tests/support/kwf_file_bytes.h"
+#include "tests/support/kwf_files.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -51,19 +48,7 @@ Font small_font() {
   return font;
 }
 
-class VectorTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(start_allegro_for_drawing()); }
-
-  std::string path(const std::string &name) { return folder.path + "/" + name; }
-  std::string write(const std::string &bytes) {
-    std::string file = path("fixture.bin");
-    EXPECT_TRUE(write_test_file(file, bytes));
-    return file;
-  }
-
-  TEMP_FOLDER folder;
-};
+using VectorTest = KwfFileTest;
 
 // Tables.
 
@@ -264,27 +249,13 @@ TEST_F(VectorTest, MissingFilesAndUnwritablePathsFail) {
 class VectorDrawTest : public VectorTest {
  protected:
   void SetUp() override {
-    saved_default = kwf_default_view;
-    saved_current = kwf_current_view;
-    kwf_virtual_display_width = 960;
-    kwf_virtual_display_height = 540;
-    view = kwf_create_view(0, 0, 960, 540, 480, 270, KWF_KEEP_ASPECT);
-    ASSERT_NE(view, nullptr);
-    kwf_default_view = view;
-    canvas = std::make_unique<KWF_CANVAS>(960, 540);
-    ASSERT_NE(canvas->bitmap, nullptr);
-    kwf_select_view(view);
+    ASSERT_NE(canvas.bitmap, nullptr);
+    ASSERT_NE(game_view.view, nullptr);
   }
-  void TearDown() override {
-    canvas.reset();
-    kwf_destroy_view(view);
-    kwf_default_view = saved_default;
-    kwf_current_view = saved_current;
-  }
-  unsigned at(int x, int y) { return pixel_rgba(canvas->bitmap, x, y); }
+  unsigned at(int x, int y) { return pixel_rgba(canvas.bitmap, x, y); }
 
-  KWF_VIEW *saved_default = nullptr, *saved_current = nullptr, *view = nullptr;
-  std::unique_ptr<KWF_CANVAS> canvas;
+  KWF_CANVAS canvas{960, 540};
+  KWF_GAME_VIEW game_view;  // selected after the canvas became the target
 };
 
 TEST_F(VectorDrawTest, SegmentAtDepthZeroLandsHalfAUnitIn) {

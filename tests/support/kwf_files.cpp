@@ -1,5 +1,7 @@
-// Test support: byte strings for the framework's binary file formats.
-#include "tests/support/kwf_file_bytes.h"
+// Test support: byte strings for the framework's binary file formats, and real files of them.
+#include "tests/support/kwf_files.h"
+
+#include "tests/support/temp_home.h"
 
 std::string le16(int value) {
   return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
@@ -21,4 +23,14 @@ std::string padded_header(const std::string &magic, int size, int version) {
   header.resize(static_cast<size_t>(size), '\0');
   header.back() = static_cast<char>(version);
   return header;
+}
+
+void KwfFileTest::SetUpTestSuite() { ASSERT_TRUE(start_allegro_for_drawing()); }
+
+std::string KwfFileTest::path(const std::string &name) const { return folder.path + "/" + name; }
+
+std::string KwfFileTest::write(const std::string &bytes) const {
+  std::string file = path("fixture.bin");
+  EXPECT_TRUE(write_test_file(file, bytes));
+  return file;
 }
