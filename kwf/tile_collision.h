@@ -9,10 +9,15 @@
 // How the rules read a move:
 // - A probe point crossed into a tile when the move took it into another tile row (for
 //   vertical moves) or column in the direction of the move; the tile at its new place
-//   decides. Rows and columns are counted downward from minus infinity, so a crossing at
-//   0 or at negative coordinates counts like any other. A move of a whole tile or more
-//   in one step still tests only the tile where each point ends: keep steps shorter than
-//   a tile.
+//   decides. Rows and columns are numbered by rounding down (the row above row 0 is row
+//   −1 until it wraps), so a crossing at 0 or at negative coordinates counts like any
+//   other. A move of a whole tile or more in one step still tests only the tile where
+//   each point ends: keep steps shorter than a tile.
+// - The edge tests look at solid sides only: any bottom probe point that enters the row
+//   of a sloped floor stops the object as a plain floor would. The vertical correction
+//   then puts the object on the slope's surface when its bottom middle point is over
+//   the slope, and on top of the tile row otherwise (an object whose corner comes down
+//   on a slope rests on the tile's top).
 // - A sloped tile is one with KWF_COLLISION_TILE_SLOPE, a slope table and the solid side
 //   that faces the object: a sloped floor is also solid on top, a sloped ceiling on the
 //   bottom, a sloped wall on the side facing the object. A tile that has the slope flag
@@ -26,7 +31,8 @@
 //   start at their origin land like those that do.
 // - Coordinates are wrapped into the map before a tile is looked up; all arithmetic is
 //   done in double precision and never converts an out-of-range number to an integer,
-//   so huge or non-finite positions give meaningless numbers but no fault.
+//   so huge positions give huge answers, and non-finite ones (written straight into the
+//   record; the move functions refuse them) address column or row 0; neither can fault.
 #pragma once
 
 #include "kwf/collision.h"

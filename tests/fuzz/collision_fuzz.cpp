@@ -18,25 +18,6 @@ namespace {
 // Moves of every size a game could make, and some no game should.
 constexpr float MOVES[] = {1, -1, 3.5f, -7, 15, -16, 17, -40, 1000, -1e30f, 3e38f};
 
-std::string saved_map(const KWF_COLLISION_TILEMAP *map) {
-  std::string bytes;
-  if (!save_to_memory([&](ALLEGRO_FILE *file) { return kwf_save_collision_tilemap_f(map, file); },
-                      &bytes))
-    fuzz_fault("a loaded collision map did not save");
-  return bytes;
-}
-
-void check_round_trip(const KWF_COLLISION_TILEMAP *map) {
-  std::string first = saved_map(map);
-  ALLEGRO_FILE *file = open_fuzz_input(reinterpret_cast<const uint8_t *>(first.data()), first.size());
-  KWF_COLLISION_TILEMAP *again = file ? kwf_load_collision_tilemap_f(file) : nullptr;
-  if (file) al_fclose(file);
-  if (!again) fuzz_fault("a saved collision map did not load");
-  bool same = saved_map(again) == first;
-  kwf_destroy_collision_tilemap(again);
-  if (!same) fuzz_fault("a collision map changed between two saves");
-}
-
 void exercise(KWF_COLLISION_OBJECT *object, const KWF_COLLISION_TILEMAP *map) {
   for (float move : MOVES) {
     kwf_move_collision_object_x(object, object->x + move);
@@ -73,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (object)
     save_to_memory([&](ALLEGRO_FILE *out) { return kwf_save_collision_object_f(object, out); }, &ignored);
   if (map) {
-    check_round_trip(map);
+    check_round_trip(map, kwf_save_collision_tilemap_f, kwf_load_collision_tilemap_f,
+                     kwf_destroy_collision_tilemap);
     KWF_COLLISION_OBJECT *walker = object ? object : kwf_create_collision_object(0, 0, 16, 16, 8, 8, 0);
     if (walker) exercise(walker, map);
     if (walker != object) kwf_destroy_collision_object(walker);

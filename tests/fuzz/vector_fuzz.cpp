@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
 
 #include "kwf/kwf.h"
 #include "kwf/vector.h"
@@ -28,26 +26,6 @@ bool start_drawing() {
   kwf_default_view = kwf_create_view(0, 0, 64, 64, 32, 32, KWF_KEEP_ASPECT);
   kwf_select_view(kwf_default_view);
   return kwf_default_view != nullptr;
-}
-
-// Saves with `save`, loads that with `load` and saves again: the two saves must match.
-template <typename T>
-void check_round_trip(const T *loaded, int (*save)(const T *, ALLEGRO_FILE *),
-                      T *(*load)(ALLEGRO_FILE *), void (*destroy)(T *)) {
-  auto saved = [&](const T *what) {
-    std::string bytes;
-    if (!save_to_memory([&](ALLEGRO_FILE *file) { return save(what, file) == 1; }, &bytes))
-      fuzz_fault("a loaded vector file did not save");
-    return bytes;
-  };
-  std::string first = saved(loaded);
-  ALLEGRO_FILE *file = open_fuzz_input(reinterpret_cast<const uint8_t *>(first.data()), first.size());
-  T *again = file ? load(file) : nullptr;
-  if (file) al_fclose(file);
-  if (!again) fuzz_fault("a saved vector file did not load");
-  bool same = saved(again) == first;
-  destroy(again);
-  if (!same) fuzz_fault("a vector file changed between two saves");
 }
 
 void draw_object(const KWF_VECTOR_OBJECT *object) {
