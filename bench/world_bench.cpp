@@ -96,7 +96,8 @@ void BM_LoadCollisionTilemap(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadCollisionTilemap)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
-// A 256-segment star drawn into a 960 × 540 memory bitmap, plain and as an extrusion.
+// A ring of 256 spokes, 100 units long and 1 thick, drawn into a 960 × 540 memory
+// bitmap, plain and as an extrusion.
 void BM_DrawVectorObject(benchmark::State &state) {
   bool extrude = state.range(0) != 0;
   if (!start_allegro_for_drawing()) {
@@ -113,8 +114,9 @@ void BM_DrawVectorObject(benchmark::State &state) {
     kwf_select_view(view);
     for (int i = 0; i < KWF_VECTOR_MAX_SEGMENTS; i++) {
       float angle = static_cast<float>(i) * 0.0245f;
-      kwf_add_vector_segment(star, 0, 0, 0, 200 * std::cos(angle), 200 * std::sin(angle),
-                             static_cast<float>(i % 50), al_map_rgb(i, 255 - i, 128), 1);
+      float x = std::cos(angle), y = std::sin(angle), z = static_cast<float>(i % 50);
+      kwf_add_vector_segment(star, 100 * x, 100 * y, z, 200 * x, 200 * y, z,
+                             al_map_rgb(i, 255 - i, 128), 1);
     }
     for (auto _ : state) {
       if (extrude)
