@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (MIDI reader, chart loader) with clang in their own tree
-# and runs each for a bounded time over a corpus of the test fixtures and the packaged
-# real charts. Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
+# Builds the libFuzzer targets (MIDI reader, chart loader, the framework's collision and
+# vector loaders) with clang in their own tree and runs each for a bounded time over a
+# corpus of the test fixtures and the packaged real charts.
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-fuzz
@@ -14,7 +15,8 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" > "$dir.configure.log" 2>&1 \
   || { cat "$dir.configure.log"; exit 1; }
-cmake --build "$dir" --target midi_fuzz chart_fuzz fuzz_seeds
+targets="midi_fuzz chart_fuzz collision_fuzz vector_fuzz"
+cmake --build "$dir" --target $targets fuzz_seeds
 
 seeds=$dir/corpus-seeds
 rm -rf "$seeds"
@@ -29,7 +31,7 @@ if [ -d "$songs" ]; then
 fi
 
 status=0
-for target in midi_fuzz chart_fuzz; do
+for target in $targets; do
   found=$dir/corpus-$target
   mkdir -p "$found"
   echo "== $target: $seconds s over $(ls "$seeds" | wc -l) seeds"

@@ -1,4 +1,5 @@
-// Test support for drawing checks: memory-bitmap canvases, pixel probes, temporary folders.
+// Test support for drawing checks: memory-bitmap canvases, the game view, pixel probes,
+// temporary folders.
 #include "tests/support/kwf_canvas.h"
 
 #include <cstdlib>
@@ -7,6 +8,9 @@
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_primitives.h>
 #include <gtest/gtest.h>
+
+#include "kwf/kwf.h"
+#include "kwf/view.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +33,22 @@ KWF_CANVAS::KWF_CANVAS(int width, int height) {
 KWF_CANVAS::~KWF_CANVAS() {
   al_restore_state(&state);
   al_destroy_bitmap(bitmap);
+}
+
+KWF_GAME_VIEW::KWF_GAME_VIEW() : saved_default(kwf_default_view), saved_current(kwf_current_view) {
+  kwf_virtual_display_width = 960;
+  kwf_virtual_display_height = 540;
+  view = kwf_create_view(0, 0, 960, 540, 480, 270, KWF_KEEP_ASPECT);
+  EXPECT_NE(view, nullptr) << "cannot create the game view";
+  if (!view) return;
+  kwf_default_view = view;
+  kwf_select_view(view);
+}
+
+KWF_GAME_VIEW::~KWF_GAME_VIEW() {
+  kwf_default_view = saved_default;
+  kwf_current_view = saved_current;
+  kwf_destroy_view(view);
 }
 
 unsigned pixel_rgba(ALLEGRO_BITMAP *bitmap, int x, int y) {

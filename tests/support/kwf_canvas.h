@@ -1,5 +1,6 @@
 // Test support for drawing checks: Allegro brought up without a display, memory bitmaps
-// to draw into and probe, and a temporary folder removed afterwards.
+// to draw into and probe, the game's view placed one to one, and a temporary folder
+// removed afterwards.
 #pragma once
 #include <string>
 
@@ -17,6 +18,19 @@ struct KWF_CANVAS {
   ~KWF_CANVAS();
   KWF_CANVAS(const KWF_CANVAS &) = delete;
   KWF_CANVAS &operator=(const KWF_CANVAS &) = delete;
+};
+
+struct KWF_VIEW;
+
+// The 960 × 540 game screen seen one to one (vanishing point 480, 270), made the default
+// view and selected; the previous default and current views come back with the destructor.
+struct KWF_GAME_VIEW {
+  KWF_VIEW *view = nullptr;
+  KWF_VIEW *saved_default = nullptr, *saved_current = nullptr;
+  KWF_GAME_VIEW();
+  ~KWF_GAME_VIEW();
+  KWF_GAME_VIEW(const KWF_GAME_VIEW &) = delete;
+  KWF_GAME_VIEW &operator=(const KWF_GAME_VIEW &) = delete;
 };
 
 // The pixel as 0xRRGGBBAA.
