@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "net/kwnet.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace {

@@ -99,7 +99,9 @@ class RequestCheckTest : public ::testing::TestWithParam<CHECK_CASE> {};
 TEST_P(RequestCheckTest, AcceptsOrRefusesWithItsMessage) {
   SCORE_REQUEST request;
   EXPECT_EQ(score_check_request(GetParam().target, "/scores/", &request), GetParam().check);
-  if (GetParam().check == SCORE_CHECK_REFUSED) EXPECT_EQ(request.message, GetParam().message);
+  if (GetParam().check == SCORE_CHECK_REFUSED) {
+    EXPECT_EQ(request.message, GetParam().message);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RequestCheckTest, ::testing::ValuesIn(CHECK_CASES),
