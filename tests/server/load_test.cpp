@@ -14,14 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "net/kwnet.h"
 #include "net/leaderboard.h"
 #include "tests/support/score_server_process.h"
-#include "tests/support/temp_home.h"
-#include "tests/support/test_services.h"
 
 namespace {
 
@@ -43,21 +40,12 @@ struct LEDGER {
   std::atomic<int> sent{0};
 };
 
-enum BACKEND { SQLITE, POSTGRESQL };
-
-class LoadTest : public ::testing::TestWithParam<BACKEND> {
+class LoadTest : public ScoreStoreTest {
  protected:
-  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
   void SetUp() override {
-    if (GetParam() == POSTGRESQL) {
-      REQUIRE_TEST_POSTGRESQL();
-      location = test_postgresql_location();
-    } else {
-      location = "sqlite:" + home.path + "/scores.db";
-    }
-    game = unique_test_game("load");
-    servers.resize(GetParam() == POSTGRESQL ? 2 : 1);
+    ScoreStoreTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    servers.resize(GetParam() == TEST_STORE_POSTGRESQL ? 2 : 1);
     for (SCORE_SERVER_PROCESS &server : servers) start(server);
   }
 
@@ -146,9 +134,6 @@ class LoadTest : public ::testing::TestWithParam<BACKEND> {
     EXPECT_EQ(checked, static_cast<int>(ledger.best_acknowledged.size()));
   }
 
-  TEMP_HOME home;
-  std::string location;
-  std::string game;
   std::vector<SCORE_SERVER_PROCESS> servers;
   LEDGER ledger;
 };
@@ -174,10 +159,11 @@ TEST_P(LoadTest, ServerKilledMidLoadLosesNoAcknowledgedScore) {
   check_boards(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, LoadTest, ::testing::Values(SQLITE, POSTGRESQL),
+INSTANTIATE_TEST_SUITE_P(Stores, LoadTest,
+                         ::testing::Values(TEST_STORE_SQLITE, TEST_STORE_POSTGRESQL),
                          [](const auto &info) {
-                           return std::string(info.param == SQLITE ? "OneServerOnSQLite"
-                                                                   : "TwoServersOnPostgreSQL");
+                           return info.param == TEST_STORE_SQLITE ? "OneServerOnSQLite"
+                                                                  : "TwoServersOnPostgreSQL";
                          });
 
 }  // namespace

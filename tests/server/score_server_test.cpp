@@ -10,14 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "net/kwnet.h"
 #include "net/leaderboard.h"
 #include "tests/support/score_server_process.h"
-#include "tests/support/temp_home.h"
-#include "tests/support/test_services.h"
 
 namespace {
 
@@ -28,23 +25,8 @@ using BOARD_PTR = std::unique_ptr<KWNET_LEADERBOARD, BOARD_DELETER>;
 
 using ROWS = std::vector<std::pair<std::string, int>>;
 
-enum BACKEND { SQLITE, POSTGRESQL };
-std::string backend_name(BACKEND backend) { return backend == SQLITE ? "SQLite" : "PostgreSQL"; }
-
-class ScoreServerTest : public ::testing::TestWithParam<BACKEND> {
+class ScoreServerTest : public ScoreStoreTest {
  protected:
-  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
-  void SetUp() override {
-    if (GetParam() == POSTGRESQL) {
-      REQUIRE_TEST_POSTGRESQL();
-      location = test_postgresql_location();
-    } else {
-      location = "sqlite:" + home.path + "/scores.db";
-    }
-    game = unique_test_game("srv");
-  }
-
   void TearDown() override {
     if (server.run.pid > 0) stop_score_server(&server, SIGTERM);
   }
@@ -92,9 +74,6 @@ class ScoreServerTest : public ::testing::TestWithParam<BACKEND> {
     return result;
   }
 
-  TEMP_HOME home;
-  std::string location;
-  std::string game;
   SCORE_SERVER_PROCESS server;
 };
 
@@ -199,8 +178,9 @@ TEST_P(ScoreServerTest, HostileRequestsLeaveTheBoardAsItWas) {
   EXPECT_EQ(rows(), (ROWS{{"ann", 500}, {quoted, 7}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ScoreServerTest, ::testing::Values(SQLITE, POSTGRESQL),
-                         [](const auto &info) { return backend_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Stores, ScoreServerTest,
+                         ::testing::Values(TEST_STORE_SQLITE, TEST_STORE_POSTGRESQL),
+                         [](const auto &info) { return test_store_name(info.param); });
 
 // The command line, without a store to serve.
 struct COMMAND_CASE {

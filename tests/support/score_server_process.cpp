@@ -7,9 +7,22 @@
 #include <cstdio>
 #include <thread>
 
+#include <curl/curl.h>
 #include <unistd.h>
 
-#include "tests/support/temp_home.h"
+#include "tests/support/test_services.h"
+
+namespace {
+
+std::string unique_test_game(const std::string &stem) {
+  static std::atomic<int> counter{0};
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return stem + "-" + std::to_string(getpid()) + "-" +
+         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
+         "-" + std::to_string(counter++);
+}
+
+}  // namespace
 
 bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::string> &args) {
   std::vector<std::string> all = args;
@@ -39,10 +52,18 @@ void stop_score_server(SCORE_SERVER_PROCESS *server, int signal_number) {
   finish_program(server->run, 30);
 }
 
-std::string unique_test_game(const std::string &stem) {
-  static std::atomic<int> counter{0};
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return stem + "-" + std::to_string(getpid()) + "-" +
-         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
-         "-" + std::to_string(counter++);
+void ScoreStoreTest::SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+void ScoreStoreTest::SetUp() {
+  if (GetParam() == TEST_STORE_POSTGRESQL) {
+    REQUIRE_TEST_POSTGRESQL();
+    location = test_postgresql_location();
+  } else {
+    location = "sqlite:" + home.path + "/scores.db";
+  }
+  game = unique_test_game("t");
+}
+
+std::string test_store_name(TEST_STORE store) {
+  return store == TEST_STORE_SQLITE ? "SQLite" : "PostgreSQL";
 }

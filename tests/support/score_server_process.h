@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/run_program.h"
+#include "tests/support/temp_home.h"
 
 struct SCORE_SERVER_PROCESS {
   PROGRAM_RUN run;
@@ -18,5 +21,21 @@ bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::str
 // Sends signal_number (SIGTERM: a clean stop, SIGKILL: a crash) and waits for the end.
 void stop_score_server(SCORE_SERVER_PROCESS *server, int signal_number);
 
-// A board name no other test run uses, so tests may share one PostgreSQL database.
-std::string unique_test_game(const std::string &stem);
+enum TEST_STORE { TEST_STORE_SQLITE, TEST_STORE_POSTGRESQL };
+
+// Base of the tests that run the server on each store: starts libcurl, skips the
+// PostgreSQL run without a cluster (fails it under the test scripts), and gives each test
+// a fresh store location and a board game no other test run uses (so that tests may share
+// one PostgreSQL database).
+class ScoreStoreTest : public ::testing::TestWithParam<TEST_STORE> {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+
+  TEMP_HOME home;
+  std::string location;  // for --db
+  std::string game;
+};
+
+// "SQLite" or "PostgreSQL", for test names.
+std::string test_store_name(TEST_STORE store);
