@@ -62,7 +62,7 @@ REPLY_SHAPE count_reply(std::string_view text) {
 char *copy_text(std::string_view text) {
   char *copy = static_cast<char *>(std::malloc(text.size() + 1));
   if (!copy) return nullptr;
-  std::memcpy(copy, text.data(), text.size());
+  text.copy(copy, text.size());  // no memcpy: an empty view may hold no pointer
   copy[text.size()] = '\0';
   return copy;
 }

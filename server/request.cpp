@@ -153,7 +153,7 @@ SCORE_CHECK check_texts(const ARGUMENTS &arguments, SCORE_REQUEST *request) {
 void copy_text(char *destination, const std::optional<std::string> &value) {
   // Lengths are checked already; a missing optional text is empty.
   std::string_view text = value ? std::string_view(*value) : std::string_view();
-  std::memcpy(destination, text.data(), text.size());
+  text.copy(destination, text.size());  // no memcpy: an empty view may hold no pointer
   destination[text.size()] = '\0';
 }
 

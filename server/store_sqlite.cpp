@@ -97,7 +97,7 @@ void copy_column(sqlite3_stmt *stmt, int column, char *destination) {
                                                    static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
                                 : std::string_view();
   text = text.substr(0, SCORE_TEXT_MAX);
-  std::memcpy(destination, text.data(), text.size());
+  text.copy(destination, text.size());  // no memcpy: an empty view may hold no pointer
   destination[text.size()] = '\0';
 }
 
