@@ -3,7 +3,7 @@
 // (given a connection URI) PostgreSQL, over kept-alive connections and with a new
 // connection per request as the game's client makes them. Beside them, in the same run,
 // a floor: a bare cpp-httplib handler answering an indexed SQLite top-ten query.
-// Usage: score_server_bench [--postgresql URI] [--seconds S] [--clients N]
+// Usage: score_server_bench [--postgresql URI] [--seconds S] [--clients N] [--stored N]
 //        score_server_bench --floor-server SQLITE_FILE   (started by the program itself)
 #include <algorithm>
 #include <atomic>
@@ -44,6 +44,7 @@ struct SETTINGS {
   std::string postgresql;  // empty: SQLite only
   double seconds = 3.0;
   int clients = 8;
+  std::vector<int> stored;  // scores stored for each round (default 10,000 and 1,000,000)
 };
 
 // One measured run.
@@ -255,7 +256,9 @@ int main(int argc, char **argv) {
     if (std::strcmp(argv[i], "--postgresql") == 0) settings.postgresql = argv[i + 1];
     if (std::strcmp(argv[i], "--seconds") == 0) settings.seconds = std::atof(argv[i + 1]);
     if (std::strcmp(argv[i], "--clients") == 0) settings.clients = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--stored") == 0) settings.stored.push_back(std::atoi(argv[i + 1]));
   }
+  if (settings.stored.empty()) settings.stored = {10000, 1000000};
   std::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   std::filesystem::path folder = std::filesystem::temp_directory_path() /
@@ -263,7 +266,7 @@ int main(int argc, char **argv) {
   std::filesystem::create_directories(folder);
   std::printf("%d clients, %.1f s a measurement, %d server threads, scores over %d boards\n",
               settings.clients, settings.seconds, SERVER_THREADS, BOARDS);
-  for (int stored : {10000, 1000000}) {
+  for (int stored : settings.stored) {
     std::string path = (folder / ("scores-" + std::to_string(stored) + ".db")).string();
     if (!seed_sqlite(path, stored)) return 1;
     bench_floor(settings, path, stored);

@@ -6,15 +6,25 @@
 #include <new>
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 constexpr int KEEP_ALIVE_SECONDS = 5;      // an idle kept-alive connection is closed after
 constexpr int KEEP_ALIVE_REQUESTS = 1000;  // then a connection makes room for others
 constexpr int SOCKET_TIMEOUT_SECONDS = 5;  // a client that stalls mid-request is dropped
 constexpr size_t BODY_MAX = 1024;          // the scripts read no body
 
+namespace {
+
+// The library's listening socket, to widen its backlog.
+struct FRONT : httplib::Server {
+  int listening_socket() const { return svr_sock_; }
+};
+
+}  // namespace
+
 struct SCORE_HTTP {
   SCORE_SERVER *server;
-  httplib::Server front;
+  FRONT front;
 };
 
 namespace {
@@ -63,8 +73,13 @@ SCORE_HTTP *score_create_http(SCORE_SERVER *server, int threads) {
 }
 
 int score_bind_http(SCORE_HTTP *http, const std::string &host, int port) {
-  if (port == 0) return http->front.bind_to_any_port(host);
-  return http->front.bind_to_port(host, port) ? port : -1;
+  int bound = port == 0 ? http->front.bind_to_any_port(host)
+                        : (http->front.bind_to_port(host, port) ? port : -1);
+  // The library listens with a backlog of 5: a burst of new connections (the game makes
+  // one per request) overflows it and each dropped one waits a second to try again.
+  // Listening again on the same socket only widens the queue.
+  if (bound >= 0) listen(http->front.listening_socket(), SOMAXCONN);
+  return bound;
 }
 
 bool score_run_http(SCORE_HTTP *http) { return http->front.listen_after_bind(); }
