@@ -129,12 +129,23 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyParseTest, ::testing::ValuesIn(PARSE_CASE
 
 TEST(ReplyParse, NullTextGivesNull) { EXPECT_EQ(kwnet_get_data_from_string(nullptr), nullptr); }
 
-TEST(ReplyParse, ReplyAskingForMillionsOfEmptySlotsIsRefused) {
-  // One block of 3,000 lines and 3,000 empty entries: 9 million slots from 27 kB.
+// One block of `lines` lines followed by `lines` empty entries: lines squared slots.
+std::string square_reply(int lines) {
   std::string text = "h\r\n\r\n";
-  for (int i = 0; i < 3000; i++) text += " a: 1\r\n";
-  for (int i = 0; i < 3000; i++) text += "\r\n";
-  EXPECT_EQ(kwnet_get_data_from_string(text.c_str()), nullptr);
+  for (int i = 0; i < lines; i++) text += " a: 1\r\n";
+  for (int i = 0; i < lines; i++) text += "\r\n";
+  return text;
+}
+
+TEST(ReplyParse, ReplyAskingForMillionsOfEmptySlotsIsRefused) {
+  // 9 million slots from 27 kB would make the client reserve 72 MB of empty slots.
+  EXPECT_EQ(kwnet_get_data_from_string(square_reply(3000).c_str()), nullptr);
+  // 4 million is still taken.
+  DATA_PTR data(kwnet_get_data_from_string(square_reply(2000).c_str()));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->entries, 2000);
+  EXPECT_EQ(data->entry[1999]->fields, 2000);
+  EXPECT_STREQ(kwnet_get_data_entry_field(data.get(), 0, "a"), "1");
 }
 
 TEST(Arguments, ListHolds256AndRefusesMore) {
@@ -276,8 +287,6 @@ std::string head_without_length() { return "HTTP/1.1 200 OK\r\nConnection: close
 INSTANTIATE_TEST_SUITE_P(
     Replies, OddReplyTest,
     ::testing::Values(
-        ODD_CASE{"HundredMegabytesWithoutEmptyLine",
-                 {http_reply(std::string(100u << 20, 'x')), 1 << 20}},
         ODD_CASE{"CutOffMidLineBeforeItsLength",
                  {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\nConnection: close\r\n\r\nh\r\n\r\n na"}},
         ODD_CASE{"NoLineEnds", {http_reply("scores name ann score 1200")}},
@@ -286,6 +295,12 @@ INSTANTIATE_TEST_SUITE_P(
         ODD_CASE{"NeverEnds", {head_without_length() + "h\r\n", 65536, 10, true}},
         ODD_CASE{"AcceptsAndNeverAnswers", {"", 0, 0, false, true}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Built in the test, not in the table: the table is made whenever the program starts.
+TEST_F(TransferTest, HundredMegabyteReplyWithoutEmptyLineGivesNull) {
+  SCRIPTED_HTTP_SERVER server({http_reply(std::string(100u << 20, 'x')), 1 << 20});
+  EXPECT_EQ(kwnet_get_data(server.url("/kwnet2/leaderboards/query.php").c_str(), nullptr), nullptr);
+}
 
 TEST_F(TransferTest, NobodyListeningGivesNull) {
   int port;
