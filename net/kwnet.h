@@ -4,12 +4,13 @@
 //
 // Reply text, every line ending in CR LF: a header line, then blocks of field lines
 // (" name: value"), each block opened by an empty line, the last one closed by an empty
-// line. "ack..." and "Error: ..." are status replies without entries. Odd lines:
+// line; every entry gets as many field slots as the longest block has lines. "ack..." and
+// "Error..." are status replies without entries. Odd lines:
 //  - a name or value longer than 255 bytes keeps its first 255 bytes;
-//  - a field line without ":" fills its slot with nothing (no name, no value, never
-//    matched), so a broken line never poses as a field;
+//  - a field line without ":" leaves its slot empty (null, never matched), so a broken
+//    line never poses as a field;
 //  - lines between the header and the first empty line belong to no entry and are
-//    skipped; so are the lines of a block that no empty line closes.
+//    skipped (they make no slots); so are the lines of a block that no empty line closes.
 #pragma once
 
 constexpr int KWNET_MAX_ARGUMENTS = 256;
