@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (MIDI reader, chart loader, the framework's collision and
-# vector loaders) with clang in their own tree and runs each for a bounded time over a
-# corpus of the test fixtures and the packaged real charts.
-# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
+# vector loaders, score reply parser, score server request handling) with clang in their
+# own tree and runs each for a bounded time: the MIDI and framework ones over a corpus of
+# the test fixtures and the packaged real charts, the score ones over a few typical
+# replies and requests. Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-fuzz
@@ -15,7 +16,7 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" > "$dir.configure.log" 2>&1 \
   || { cat "$dir.configure.log"; exit 1; }
-targets="midi_fuzz chart_fuzz collision_fuzz vector_fuzz"
+targets="midi_fuzz chart_fuzz collision_fuzz vector_fuzz reply_fuzz request_fuzz"
 cmake --build "$dir" --target $targets fuzz_seeds
 
 seeds=$dir/corpus-seeds
@@ -30,13 +31,29 @@ if [ -d "$songs" ]; then
   done < <(find "$songs" -name notes.mid -print0)
 fi
 
+# Score replies and request targets, as the server writes and the client sends them.
+reply_seeds=$dir/corpus-seeds-reply
+request_seeds=$dir/corpus-seeds-request
+rm -rf "$reply_seeds" "$request_seeds"
+mkdir -p "$reply_seeds" "$request_seeds"
+printf 'ack' > "$reply_seeds/ack"
+printf 'Error: too many requests' > "$reply_seeds/error"
+printf 'leaderboard\r\n\r\n name: ann\r\n score: 1200\r\n extra: fc\r\n\r\n name: bo\r\n score: 900\r\n\r\n' \
+  > "$reply_seeds/rows"
+board='game=strumvale&version=0.1&mode=13&option=ABCDEF42'
+printf '%s' "/kwnet2/leaderboards/insert.php?$board&name=Ann%20Lee&score=1200&extra=fc" > "$request_seeds/insert"
+printf '%s' "/kwnet2/leaderboards/query.php?$board&ascend=true&limit=10" > "$request_seeds/query"
+
 status=0
 for target in $targets; do
   found=$dir/corpus-$target
   mkdir -p "$found"
-  echo "== $target: $seconds s over $(ls "$seeds" | wc -l) seeds"
+  corpus=$seeds
+  [ "$target" != reply_fuzz ] || corpus=$reply_seeds
+  [ "$target" != request_fuzz ] || corpus=$request_seeds
+  echo "== $target: $seconds s over $(ls "$corpus" | wc -l) seeds"
   "$dir/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$dir/$target-" "$found" "$seeds" 2>"$dir/$target.log" \
+    -print_final_stats=1 -artifact_prefix="$dir/$target-" "$found" "$corpus" 2>"$dir/$target.log" \
     || { status=1; tail -60 "$dir/$target.log"; }
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$dir/$target.log" || true
 done

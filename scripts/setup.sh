@@ -8,9 +8,15 @@ packages=(
   liballegro5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-image5-dev
   liballegro-ttf5-dev liballegro-dialog5-dev libcurl4-openssl-dev libvorbis-dev libx11-dev
   fonts-comfortaa
+  # the score server
+  libcpp-httplib-dev libsqlite3-dev libpq-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+<<<<<<< HEAD
   xvfb xauth xdotool pulseaudio sox python3 fretsonfire-songs-sectoid tesseract-ocr
+=======
+  xvfb xauth xdotool pulseaudio sox python3 fretsonfire-songs-sectoid postgresql
+>>>>>>> net
 )
 
 missing=()

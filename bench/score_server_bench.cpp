@@ -1,0 +1,280 @@
+// Load program for the score server: requests a second and latency percentiles of
+// top-ten queries and uploads, with 10,000 and 1,000,000 stored scores, on SQLite and
+// (given a connection URI) PostgreSQL, over kept-alive connections and with a new
+// connection per request as the game's client makes them. Beside them, in the same run,
+// a floor: a bare cpp-httplib handler answering an indexed SQLite top-ten query.
+// Usage: score_server_bench [--postgresql URI] [--seconds S] [--clients N] [--stored N]
+//        score_server_bench --floor-server SQLITE_FILE   (started by the program itself)
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <curl/curl.h>
+#include <httplib.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include "net/kwnet.h"
+#include "server/request.h"
+#include "server/store_sql.h"
+#include "tests/support/run_program.h"
+#include "tests/support/score_server_process.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+constexpr int BOARDS = 100;  // the stored scores are spread over this many boards
+constexpr int SERVER_THREADS = 16;
+constexpr const char *GAME = "strumvale";
+
+using CLOCK = std::chrono::steady_clock;
+
+struct SETTINGS {
+  std::string postgresql;  // empty: SQLite only
+  double seconds = 3.0;
+  int clients = 8;
+  std::vector<int> stored;  // scores stored for each round (default 10,000 and 1,000,000)
+};
+
+// One measured run.
+struct FIGURES {
+  double per_second;
+  double p50_ms, p99_ms;
+  long errors;
+};
+
+std::string board_option(int board) { return "song" + std::to_string(board); }
+
+std::string query_target(const std::string &prefix, int board) {
+  return prefix + "kwnet2/leaderboards/query.php?game=strumvale&version=0.1&mode=13&option=" +
+         board_option(board) + "&limit=10";
+}
+
+std::string upload_target(const std::string &prefix, int board, unsigned client, unsigned long score) {
+  return prefix + "kwnet2/leaderboards/insert.php?game=strumvale&version=0.1&mode=13&option=" +
+         board_option(board) + "&name=bench" + std::to_string(client) + "&score=" +
+         std::to_string(score);
+}
+
+// Runs `clients` threads for `seconds`, each calling request(thread, random) in a loop;
+// request returns false for a failed request.
+FIGURES measure(int clients, double seconds,
+                const std::function<bool(unsigned, std::mt19937 &)> &request) {
+  std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
+  std::atomic<long> errors{0};
+  auto end = CLOCK::now() + std::chrono::duration<double>(seconds);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; c++) {
+    threads.emplace_back([&, c] {
+      std::mt19937 random(static_cast<unsigned>(c + 1));
+      while (CLOCK::now() < end) {
+        auto started = CLOCK::now();
+        bool answered = request(static_cast<unsigned>(c), random);
+        double ms = std::chrono::duration<double, std::milli>(CLOCK::now() - started).count();
+        if (answered)
+          latencies[static_cast<size_t>(c)].push_back(ms);
+        else
+          errors++;
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  std::vector<double> all;
+  for (const auto &some : latencies) all.insert(all.end(), some.begin(), some.end());
+  std::sort(all.begin(), all.end());
+  auto percentile = [&](double p) {
+    return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<size_t>(p * all.size()))];
+  };
+  return {all.size() / seconds, percentile(0.50), percentile(0.99), errors.load()};
+}
+
+void print(const char *store, int stored, const char *what, const char *connection,
+           const FIGURES &figures) {
+  std::printf("%-10s %9d  %-6s %-14s %9.0f/s  p50 %6.2f ms  p99 %6.2f ms  errors %ld\n", store,
+              stored, what, connection, figures.per_second, figures.p50_ms, figures.p99_ms,
+              figures.errors);
+  std::fflush(stdout);
+}
+
+// Kept-alive requests: one cpp-httplib client (one connection) per thread.
+FIGURES kept_alive(const SETTINGS &settings, int port,
+                   const std::function<std::string(unsigned, std::mt19937 &)> &target) {
+  std::vector<std::unique_ptr<httplib::Client>> connections;
+  for (int c = 0; c < settings.clients; c++) {
+    connections.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+    connections.back()->set_keep_alive(true);
+    connections.back()->set_tcp_nodelay(true);
+  }
+  return measure(settings.clients, settings.seconds, [&](unsigned c, std::mt19937 &random) {
+    httplib::Result result = connections[c]->Get(target(c, random).c_str());
+    return result && result->status == 200;
+  });
+}
+
+// A new connection per request through the game's own client (libcurl).
+FIGURES new_connections(const SETTINGS &settings, int port,
+                        const std::function<std::string(unsigned, std::mt19937 &)> &target) {
+  std::string base = "http://127.0.0.1:" + std::to_string(port);
+  return measure(settings.clients, settings.seconds, [&](unsigned c, std::mt19937 &random) {
+    char *reply = kwnet_get_raw_data((base + target(c, random)).c_str(), nullptr);
+    bool answered = reply && std::strncmp(reply, "Error", 5) != 0;
+    std::free(reply);
+    return answered;
+  });
+}
+
+// Fills a store with `stored` scores over BOARDS boards (names p0, p1, ...), through the
+// server's own schema and SQL.
+bool seed_sqlite(const std::string &path, int stored) {
+  sqlite3 *db = nullptr;
+  bool seeded = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
+  std::string fill = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                     std::to_string(stored) +
+                     ") INSERT INTO scores SELECT 'strumvale', '0.1', '13', 'song' || (i % 100),"
+                     " 'p' || (i / 100), abs(random() % 1000000), '' FROM n";
+  for (const char *sql : {"PRAGMA journal_mode=WAL", SCORE_SQL_CREATE_TABLE, SCORE_SQL_CREATE_INDEX,
+                          fill.c_str(), "ANALYZE"})
+    seeded = seeded && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!seeded) std::fprintf(stderr, "seeding SQLite: %s\n", sqlite3_errmsg(db));
+  sqlite3_close(db);
+  return seeded;
+}
+
+bool seed_postgresql(const std::string &location, int stored) {
+  PGconn *pg = PQconnectdb(location.c_str());
+  std::string fill = "INSERT INTO scores SELECT 'strumvale', '0.1', '13', 'song' || (i % 100),"
+                     " 'p' || (i / 100), floor(random() * 1000000)::bigint, ''"
+                     " FROM generate_series(0, " + std::to_string(stored - 1) + ") AS i";
+  bool seeded = PQstatus(pg) == CONNECTION_OK;
+  for (const char *sql : {SCORE_SQL_CREATE_TABLE, "TRUNCATE scores", SCORE_SQL_CREATE_INDEX,
+                          fill.c_str(), "VACUUM ANALYZE scores"}) {
+    if (!seeded) break;
+    PGresult *result = PQexec(pg, sql);
+    seeded = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+  }
+  if (!seeded) std::fprintf(stderr, "seeding PostgreSQL: %s", PQerrorMessage(pg));
+  PQfinish(pg);
+  return seeded;
+}
+
+// Queries and uploads against strumvale-score-server on one store.
+void bench_server(const SETTINGS &settings, const char *store, const std::string &location,
+                  int stored) {
+  SCORE_SERVER_PROCESS server;
+  if (!start_score_server(&server, {"--db", location, "--rate-limit", "0", "--threads",
+                                    std::to_string(SERVER_THREADS)})) {
+    std::fprintf(stderr, "cannot start the server: %s%s\n", server.run.out.c_str(),
+                 server.run.err.c_str());
+    return;
+  }
+  auto query = [](unsigned, std::mt19937 &random) {
+    return query_target("/", static_cast<int>(random() % BOARDS));
+  };
+  auto upload = [](unsigned c, std::mt19937 &random) {
+    return upload_target("/", static_cast<int>(random() % BOARDS), c, random() % 1000000);
+  };
+  print(store, stored, "query", "kept-alive", kept_alive(settings, server.port, query));
+  print(store, stored, "query", "new-connection", new_connections(settings, server.port, query));
+  print(store, stored, "upload", "kept-alive", kept_alive(settings, server.port, upload));
+  print(store, stored, "upload", "new-connection", new_connections(settings, server.port, upload));
+  stop_score_server(&server, SIGTERM);
+}
+
+// The floor: the least a server on this library and SQLite can do per query.
+int run_floor_server(const char *path) {
+  httplib::Server front;
+  front.new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };
+  front.set_tcp_nodelay(true);
+  front.set_keep_alive_max_count(1000);
+  front.Get("/kwnet2/leaderboards/query.php", [path](const httplib::Request &request,
+                                                     httplib::Response &response) {
+    thread_local sqlite3 *db = nullptr;
+    thread_local sqlite3_stmt *top = nullptr;
+    if (!db) {
+      sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr);
+      sqlite3_prepare_v2(db, SCORE_SQL_QUERY_DESCENDING, -1, &top, nullptr);
+    }
+    const char *keys[] = {"game", "version", "mode", "option"};
+    std::string values[4];
+    for (int i = 0; i < 4; i++) {
+      values[i] = request.get_param_value(keys[i]);
+      sqlite3_bind_text(top, i + 1, values[i].c_str(), -1, SQLITE_STATIC);
+    }
+    sqlite3_bind_int(top, 5, 10);
+    std::string body = "leaderboard\r\n\r\n";
+    while (sqlite3_step(top) == SQLITE_ROW)
+      body += std::string(" name: ") + reinterpret_cast<const char *>(sqlite3_column_text(top, 0)) +
+              "\r\n score: " + std::to_string(sqlite3_column_int64(top, 1)) + "\r\n extra: \r\n\r\n";
+    sqlite3_reset(top);
+    response.set_content(body, "text/plain");
+  });
+  int port = front.bind_to_any_port("127.0.0.1");
+  std::printf("strumvale-score-server: listening on http://127.0.0.1:%d/\n", port);
+  std::fflush(stdout);
+  std::signal(SIGTERM, [](int) { std::_Exit(0); });
+  front.listen_after_bind();
+  return 0;
+}
+
+void bench_floor(const SETTINGS &settings, const std::string &path, int stored) {
+  SCORE_SERVER_PROCESS floor;
+  floor.run = start_program(built_program("score_server_bench"), {"--floor-server", path});
+  for (int waited = 0; waited < 3000 && floor.port == 0; waited++) {
+    std::string out = read_test_file(floor.run.out_path);
+    size_t at = out.find("127.0.0.1:");
+    if (at != std::string::npos && out.find('\n', at) != std::string::npos)
+      floor.port = std::atoi(out.c_str() + at + 10);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto query = [](unsigned, std::mt19937 &random) {
+    return query_target("/", static_cast<int>(random() % BOARDS));
+  };
+  print("floor", stored, "query", "kept-alive", kept_alive(settings, floor.port, query));
+  print("floor", stored, "query", "new-connection", new_connections(settings, floor.port, query));
+  stop_score_server(&floor, SIGTERM);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--floor-server") == 0) return run_floor_server(argv[2]);
+  SETTINGS settings;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--postgresql") == 0) settings.postgresql = argv[i + 1];
+    if (std::strcmp(argv[i], "--seconds") == 0) settings.seconds = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--clients") == 0) settings.clients = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--stored") == 0) settings.stored.push_back(std::atoi(argv[i + 1]));
+  }
+  if (settings.stored.empty()) settings.stored = {10000, 1000000};
+  std::signal(SIGPIPE, SIG_IGN);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("strumvale-score-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::printf("%d clients, %.1f s a measurement, %d server threads, scores over %d boards\n",
+              settings.clients, settings.seconds, SERVER_THREADS, BOARDS);
+  for (int stored : settings.stored) {
+    std::string path = (folder / ("scores-" + std::to_string(stored) + ".db")).string();
+    if (!seed_sqlite(path, stored)) return 1;
+    bench_floor(settings, path, stored);
+    bench_server(settings, "SQLite", "sqlite:" + path, stored);
+    if (settings.postgresql.empty()) continue;
+    if (!seed_postgresql(settings.postgresql, stored)) return 1;
+    bench_server(settings, "PostgreSQL", settings.postgresql, stored);
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -1,0 +1,142 @@
+// The PostgreSQL back end: a libpq connection per worker, statements prepared once per
+// connection, every value sent as a parameter. Each upload commits on its own
+// (autocommit with the server's synchronous commit) before it is acknowledged.
+#include "server/store_postgresql.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <libpq-fe.h>
+
+#include "server/store_sql.h"
+
+// Serialises schema creation between server processes starting together.
+constexpr long long SCHEMA_LOCK_KEY = 0x53564c53434f5245;  // any constant of our own
+
+namespace {
+
+struct POSTGRESQL_CONNECTION {
+  PGconn *pg;
+  bool prepared;
+};
+
+struct RESULT_DELETER {
+  void operator()(PGresult *result) const { PQclear(result); }
+};
+using RESULT_PTR = std::unique_ptr<PGresult, RESULT_DELETER>;
+
+void log_failure(PGconn *pg) {
+  std::fprintf(stderr, "strumvale-score-server: postgresql: %s", PQerrorMessage(pg));
+}
+
+void disconnect(void *connection) {
+  auto *postgresql = static_cast<POSTGRESQL_CONNECTION *>(connection);
+  if (!postgresql) return;
+  PQfinish(postgresql->pg);
+  delete postgresql;
+}
+
+void *connect(const char *location, char *error) {
+  auto *postgresql = new (std::nothrow) POSTGRESQL_CONNECTION{};
+  if (!postgresql) {
+    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "out of memory");
+    return nullptr;
+  }
+  postgresql->pg = PQconnectdb(location);
+  if (PQstatus(postgresql->pg) != CONNECTION_OK ||
+      PQsetClientEncoding(postgresql->pg, "UTF8") != 0) {
+    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "cannot connect to PostgreSQL: %s",
+                  postgresql->pg ? PQerrorMessage(postgresql->pg) : "out of memory");
+    disconnect(postgresql);
+    return nullptr;
+  }
+  return postgresql;
+}
+
+bool run(PGconn *pg, const std::string &sql, ExecStatusType expected) {
+  RESULT_PTR result(PQexec(pg, sql.c_str()));
+  return PQresultStatus(result.get()) == expected;
+}
+
+bool create_schema(void *connection, char *error) {
+  PGconn *pg = static_cast<POSTGRESQL_CONNECTION *>(connection)->pg;
+  std::string key = std::to_string(SCHEMA_LOCK_KEY);
+  bool created = run(pg, "SELECT pg_advisory_lock(" + key + ")", PGRES_TUPLES_OK) &&
+                 run(pg, SCORE_SQL_CREATE_TABLE, PGRES_COMMAND_OK) &&
+                 run(pg, SCORE_SQL_CREATE_INDEX, PGRES_COMMAND_OK);
+  if (!created)
+    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "cannot create the score table: %s",
+                  PQerrorMessage(pg));
+  run(pg, "SELECT pg_advisory_unlock(" + key + ")", PGRES_TUPLES_OK);
+  return created;
+}
+
+// Prepares the three statements on a connection's first use.
+bool prepare(POSTGRESQL_CONNECTION *postgresql) {
+  if (postgresql->prepared) return true;
+  const char *const statements[][2] = {{"insert", SCORE_SQL_INSERT},
+                                       {"query_descending", SCORE_SQL_QUERY_DESCENDING},
+                                       {"query_ascending", SCORE_SQL_QUERY_ASCENDING}};
+  for (const auto &statement : statements) {
+    RESULT_PTR result(PQprepare(postgresql->pg, statement[0], statement[1], 0, nullptr));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+      log_failure(postgresql->pg);
+      return false;
+    }
+  }
+  postgresql->prepared = true;
+  return true;
+}
+
+bool insert(void *connection, const SCORE_REQUEST *request) {
+  auto *postgresql = static_cast<POSTGRESQL_CONNECTION *>(connection);
+  if (!prepare(postgresql)) return false;
+  std::string score = std::to_string(request->score);
+  const SCORE_BOARD &board = request->board;
+  const char *values[] = {board.game,   board.version, board.mode,    board.option,
+                          request->name, score.c_str(), request->extra};
+  RESULT_PTR result(PQexecPrepared(postgresql->pg, "insert", 7, values, nullptr, nullptr, 0));
+  if (PQresultStatus(result.get()) == PGRES_COMMAND_OK) return true;
+  log_failure(postgresql->pg);
+  return false;
+}
+
+void copy_value(const PGresult *result, int row, int column, char *destination) {
+  const char *value = PQgetvalue(result, row, column);
+  size_t length = std::strlen(value);
+  if (length > SCORE_TEXT_MAX) length = SCORE_TEXT_MAX;
+  std::memcpy(destination, value, length);
+  destination[length] = '\0';
+}
+
+int query(void *connection, const SCORE_REQUEST *request, SCORE_ROW *rows) {
+  auto *postgresql = static_cast<POSTGRESQL_CONNECTION *>(connection);
+  if (!prepare(postgresql)) return -1;
+  std::string limit = std::to_string(request->limit);
+  const SCORE_BOARD &board = request->board;
+  const char *values[] = {board.game, board.version, board.mode, board.option, limit.c_str()};
+  RESULT_PTR result(PQexecPrepared(postgresql->pg,
+                                   request->ascend ? "query_ascending" : "query_descending", 5,
+                                   values, nullptr, nullptr, 0));
+  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+    log_failure(postgresql->pg);
+    return -1;
+  }
+  int count = PQntuples(result.get());
+  if (count > request->limit) count = request->limit;
+  for (int i = 0; i < count; i++) {
+    copy_value(result.get(), i, 0, rows[i].name);
+    rows[i].score = std::strtoul(PQgetvalue(result.get(), i, 1), nullptr, 10);
+    copy_value(result.get(), i, 2, rows[i].extra);
+  }
+  return count;
+}
+
+}  // namespace
+
+const SCORE_STORE_DRIVER score_postgresql_driver = {"postgresql:", connect, create_schema,
+                                                    insert, query, disconnect};

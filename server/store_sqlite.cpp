@@ -1,0 +1,148 @@
+// The SQLite back end: a connection per worker on one file; busy writers wait for each
+// other (busy timeout) instead of failing.
+#include "server/store_sqlite.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string_view>
+
+#include <sqlite3.h>
+
+#include "server/store_sql.h"
+
+constexpr int SQLITE_BUSY_WAIT_MS = 10000;
+
+// SQLite lets one connection write at a time; workers queue here in turn rather than
+// polling the file lock, which lets an unlucky upload starve under load.
+static std::mutex write_lock;
+
+namespace {
+
+struct SQLITE_CONNECTION {
+  sqlite3 *db;
+  sqlite3_stmt *insert;
+  sqlite3_stmt *query[2];  // descending, ascending
+};
+
+void disconnect(void *connection) {
+  auto *sqlite = static_cast<SQLITE_CONNECTION *>(connection);
+  if (!sqlite) return;
+  sqlite3_finalize(sqlite->insert);
+  sqlite3_finalize(sqlite->query[0]);
+  sqlite3_finalize(sqlite->query[1]);
+  sqlite3_close(sqlite->db);
+  delete sqlite;
+}
+
+void *connect(const char *location, char *error) {
+  const char *path = location + std::strlen(score_sqlite_driver.scheme);
+  if (!path[0]) {
+    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "sqlite: needs a file path (sqlite:PATH)");
+    return nullptr;
+  }
+  auto *sqlite = new (std::nothrow) SQLITE_CONNECTION{};
+  if (!sqlite) {
+    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "out of memory");
+    return nullptr;
+  }
+  int opened = sqlite3_open_v2(path, &sqlite->db,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
+  // An acknowledged upload must survive a power cut, not only a crash.
+  if (opened != SQLITE_OK ||
+      sqlite3_exec(sqlite->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "cannot open %s: %s", path,
+                  sqlite->db ? sqlite3_errmsg(sqlite->db) : "out of memory");
+    disconnect(sqlite);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(sqlite->db, SQLITE_BUSY_WAIT_MS);
+  return sqlite;
+}
+
+bool create_schema(void *connection, char *error) {
+  sqlite3 *db = static_cast<SQLITE_CONNECTION *>(connection)->db;
+  for (const char *sql : {"PRAGMA journal_mode=WAL", SCORE_SQL_CREATE_TABLE, SCORE_SQL_CREATE_INDEX}) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::snprintf(error, SCORE_STORE_ERROR_SIZE, "cannot create the score table: %s",
+                    sqlite3_errmsg(db));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The statement, prepared on first use; null on failure.
+sqlite3_stmt *statement(SQLITE_CONNECTION *sqlite, sqlite3_stmt **slot, const char *sql) {
+  if (!*slot && sqlite3_prepare_v3(sqlite->db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot,
+                                   nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "strumvale-score-server: sqlite: %s\n", sqlite3_errmsg(sqlite->db));
+    return nullptr;
+  }
+  return *slot;
+}
+
+bool bind_board(sqlite3_stmt *stmt, const SCORE_BOARD &board) {
+  return sqlite3_bind_text(stmt, 1, board.game, -1, SQLITE_STATIC) == SQLITE_OK &&
+         sqlite3_bind_text(stmt, 2, board.version, -1, SQLITE_STATIC) == SQLITE_OK &&
+         sqlite3_bind_text(stmt, 3, board.mode, -1, SQLITE_STATIC) == SQLITE_OK &&
+         sqlite3_bind_text(stmt, 4, board.option, -1, SQLITE_STATIC) == SQLITE_OK;
+}
+
+void copy_column(sqlite3_stmt *stmt, int column, char *destination) {
+  const unsigned char *bytes = sqlite3_column_text(stmt, column);
+  std::string_view text = bytes ? std::string_view(reinterpret_cast<const char *>(bytes),
+                                                   static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+                                : std::string_view();
+  text = text.substr(0, SCORE_TEXT_MAX);
+  text.copy(destination, text.size());  // no memcpy: an empty view may hold no pointer
+  destination[text.size()] = '\0';
+}
+
+bool insert(void *connection, const SCORE_REQUEST *request) {
+  auto *sqlite = static_cast<SQLITE_CONNECTION *>(connection);
+  sqlite3_stmt *stmt = statement(sqlite, &sqlite->insert, SCORE_SQL_INSERT);
+  if (!stmt) return false;
+  std::lock_guard<std::mutex> hold(write_lock);
+  bool done = bind_board(stmt, request->board) &&
+              sqlite3_bind_text(stmt, 5, request->name, -1, SQLITE_STATIC) == SQLITE_OK &&
+              sqlite3_bind_int64(stmt, 6, static_cast<sqlite3_int64>(request->score)) == SQLITE_OK &&
+              sqlite3_bind_text(stmt, 7, request->extra, -1, SQLITE_STATIC) == SQLITE_OK &&
+              sqlite3_step(stmt) == SQLITE_DONE;
+  if (!done) std::fprintf(stderr, "strumvale-score-server: sqlite: %s\n", sqlite3_errmsg(sqlite->db));
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return done;
+}
+
+int query(void *connection, const SCORE_REQUEST *request, SCORE_ROW *rows) {
+  auto *sqlite = static_cast<SQLITE_CONNECTION *>(connection);
+  int direction = request->ascend ? 1 : 0;
+  sqlite3_stmt *stmt =
+      statement(sqlite, &sqlite->query[direction],
+                request->ascend ? SCORE_SQL_QUERY_ASCENDING : SCORE_SQL_QUERY_DESCENDING);
+  if (!stmt || !bind_board(stmt, request->board) ||
+      sqlite3_bind_int(stmt, 5, request->limit) != SQLITE_OK)
+    return -1;
+  int count = 0, step = SQLITE_ROW;
+  while (count < request->limit && count < SCORE_LIMIT_MAX &&
+         (step = sqlite3_step(stmt)) == SQLITE_ROW) {
+    copy_column(stmt, 0, rows[count].name);
+    sqlite3_int64 score = sqlite3_column_int64(stmt, 1);
+    rows[count].score = score < 0 ? 0 : static_cast<unsigned long>(score);
+    copy_column(stmt, 2, rows[count].extra);
+    count++;
+  }
+  bool failed = step != SQLITE_ROW && step != SQLITE_DONE;
+  if (failed) std::fprintf(stderr, "strumvale-score-server: sqlite: %s\n", sqlite3_errmsg(sqlite->db));
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return failed ? -1 : count;
+}
+
+}  // namespace
+
+const SCORE_STORE_DRIVER score_sqlite_driver = {"sqlite:", connect, create_schema, insert,
+                                                query, disconnect};

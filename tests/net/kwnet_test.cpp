@@ -1,0 +1,316 @@
+// The score client's transport and reply parser: reply shapes as a table of named
+// cases, the request URL and escaping, and odd replies from a scripted server.
+#include "net/kwnet.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/scripted_http_server.h"
+
+namespace {
+
+struct DATA_DELETER {
+  void operator()(KWNET_DATA *data) const { kwnet_destroy_data(data); }
+};
+using DATA_PTR = std::unique_ptr<KWNET_DATA, DATA_DELETER>;
+
+struct ARGUMENTS_DELETER {
+  void operator()(KWNET_ARGUMENTS *arguments) const { kwnet_destroy_arguments(arguments); }
+};
+using ARGUMENTS_PTR = std::unique_ptr<KWNET_ARGUMENTS, ARGUMENTS_DELETER>;
+
+struct TEXT_DELETER {
+  void operator()(char *text) const { std::free(text); }
+};
+using TEXT_PTR = std::unique_ptr<char, TEXT_DELETER>;
+
+// One field lookup and what it must give (nullopt: no such field).
+struct LOOKUP {
+  int index;
+  const char *name;
+  std::optional<std::string> value;
+};
+
+struct PARSE_CASE {
+  const char *name;
+  std::string text;
+  bool parses;
+  std::string header;
+  int entries;
+  int fields;
+  std::vector<LOOKUP> lookups;
+  const char *error;  // the error message, or null
+};
+std::ostream &operator<<(std::ostream &out, const PARSE_CASE &c) { return out << c.name; }
+
+const std::string ROW_A = " name: ann\r\n score: 1200\r\n extra: fc\r\n";
+const std::string LONG_TEXT(300, 'n');
+const std::string KEPT_TEXT(255, 'n');
+
+const PARSE_CASE PARSE_CASES[] = {
+    {"Ack", "ack", true, "ack", 0, 0, {{0, "name", std::nullopt}}, nullptr},
+    {"AckWithLineEnd", "ack\r\n", true, "ack\r\n", 0, 0, {}, nullptr},
+    {"ErrorWithMessage", "Error: name too long", true, "Error: name too long", 0, 0, {},
+     "name too long"},
+    {"ErrorWithoutMessage", "Error", true, "Error", 0, 0, {}, nullptr},
+    {"ShortErrNeedsALine", "Err", false, "", 0, 0, {}, nullptr},
+    {"EmptyEntry", "scores\r\n\r\n\r\n", true, "scores", 1, 0, {{0, "name", std::nullopt}}, nullptr},
+    {"HeaderOnlyIsAnEmptyBoard", "scores\r\n\r\n", true, "scores", 0, 0, {}, nullptr},
+    {"OneRow", "scores\r\n\r\n" + ROW_A + "\r\n", true, "scores", 1, 3,
+     {{0, "name", "ann"}, {0, "score", "1200"}, {0, "extra", "fc"}}, nullptr},
+    {"RaggedBlocksShareSlots",
+     "h\r\n\r\n a: 1\r\n b: 2\r\n c: 3\r\n\r\n a: 4\r\n b: 5\r\n\r\n", true, "h", 2, 3,
+     {{0, "c", "3"}, {1, "a", "4"}, {1, "b", "5"}, {1, "c", std::nullopt}}, nullptr},
+    {"EmptyValue", "h\r\n\r\n extra:\r\n name: \r\n\r\n", true, "h", 1, 2,
+     {{0, "extra", ""}, {0, "name", ""}}, nullptr},
+    {"NamesAreCaseSensitive", "h\r\n\r\n" + ROW_A + "\r\n", true, "h", 1, 3,
+     {{0, "Name", std::nullopt}, {0, "nam", std::nullopt}}, nullptr},
+    {"FirstMatchingFieldWins", "h\r\n\r\n k: 1\r\n k: 2\r\n\r\n", true, "h", 1, 2,
+     {{0, "k", "1"}}, nullptr},
+    {"IndexOutOfRange", "h\r\n\r\n" + ROW_A + "\r\n", true, "h", 1, 3,
+     {{1, "name", std::nullopt}, {-1, "name", std::nullopt}}, nullptr},
+    {"ColonInValue", "h\r\n\r\n time: 12:30\r\n\r\n", true, "h", 1, 1, {{0, "time", "12:30"}},
+     nullptr},
+    {"NoEmptyLine", "h\r\n name: ann\r\n", false, "", 0, 0, {}, nullptr},
+    {"EmptyText", "", false, "", 0, 0, {}, nullptr},
+    {"BareLineFeeds", "h\n\n name: ann\n\n", false, "", 0, 0, {}, nullptr},
+    {"TruncatedMidLine", "h\r\n\r\n name: ann\r\n sco", true, "h", 0, 0, {}, nullptr},
+    {"TruncatedAfterAClosedRow", "h\r\n\r\n" + ROW_A + "\r\n name: bo\r\n scor", true, "h", 1, 3,
+     {{0, "name", "ann"}}, nullptr},
+    {"LongNameKeeps255Bytes", "h\r\n\r\n " + LONG_TEXT + ": v\r\n\r\n", true, "h", 1, 1,
+     {{0, KEPT_TEXT.c_str(), "v"}}, nullptr},
+    {"LongValueKeeps255Bytes", "h\r\n\r\n name: " + LONG_TEXT + "\r\n\r\n", true, "h", 1, 1,
+     {{0, "name", KEPT_TEXT}}, nullptr},
+    {"LineWithoutColonIsNoField", "h\r\n\r\n name ann\r\n score: 5\r\n\r\n", true, "h", 1, 2,
+     {{0, "name ann", std::nullopt}, {0, "name", std::nullopt}, {0, "score", "5"}}, nullptr},
+    {"LinesBeforeFirstEmptyLineAreSkipped", "h\r\n name: stray\r\n x: 1\r\n y: 2\r\n\r\n name: bo\r\n\r\n",
+     true, "h", 1, 1, {{0, "name", "bo"}}, nullptr},
+    {"ValueRightAfterColonLosesOneCharacter", "h\r\n\r\n score:1200\r\n\r\n", true, "h", 1, 1,
+     {{0, "score", "200"}}, nullptr},
+    {"BinaryBytes", std::string("\x01\xff\r\n\r\n\x02\xfe: \x80\x7f\r\n\r\n"), true, "\x01\xff", 1, 1,
+     {{0, "\xfe", "\x80\x7f"}}, nullptr},
+};
+
+class ReplyParseTest : public ::testing::TestWithParam<PARSE_CASE> {};
+
+TEST_P(ReplyParseTest, GivesTheRecordsItShould) {
+  const PARSE_CASE &c = GetParam();
+  DATA_PTR data(kwnet_get_data_from_string(c.text.c_str()));
+  ASSERT_EQ(data != nullptr, c.parses);
+  if (!data) return;
+  EXPECT_EQ(data->header, c.header);
+  ASSERT_EQ(data->entries, c.entries);
+  EXPECT_EQ(data->entry == nullptr, c.entries == 0);
+  for (int i = 0; i < data->entries; i++) EXPECT_EQ(data->entry[i]->fields, c.fields) << i;
+  for (const LOOKUP &lookup : c.lookups) {
+    const char *value = kwnet_get_data_entry_field(data.get(), lookup.index, lookup.name);
+    if (lookup.value)
+      EXPECT_STREQ(value, lookup.value->c_str()) << lookup.index << " " << lookup.name;
+    else
+      EXPECT_EQ(value, nullptr) << lookup.index << " " << lookup.name;
+  }
+  if (c.error)
+    EXPECT_STREQ(kwnet_get_error(data.get()), c.error);
+  else
+    EXPECT_EQ(kwnet_get_error(data.get()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyParseTest, ::testing::ValuesIn(PARSE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReplyParse, NullTextGivesNull) { EXPECT_EQ(kwnet_get_data_from_string(nullptr), nullptr); }
+
+// One block of `lines` lines followed by `lines` empty entries: lines squared slots.
+std::string square_reply(int lines) {
+  std::string text = "h\r\n\r\n";
+  for (int i = 0; i < lines; i++) text += " a: 1\r\n";
+  for (int i = 0; i < lines; i++) text += "\r\n";
+  return text;
+}
+
+TEST(ReplyParse, ReplyAskingForMillionsOfEmptySlotsIsRefused) {
+  // 9 million slots from 27 kB would make the client reserve 72 MB of empty slots.
+  EXPECT_EQ(kwnet_get_data_from_string(square_reply(3000).c_str()), nullptr);
+  // 4 million is still taken.
+  DATA_PTR data(kwnet_get_data_from_string(square_reply(2000).c_str()));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->entries, 2000);
+  EXPECT_EQ(data->entry[1999]->fields, 2000);
+  EXPECT_STREQ(kwnet_get_data_entry_field(data.get(), 0, "a"), "1");
+}
+
+TEST(Arguments, ListHolds256AndRefusesMore) {
+  ARGUMENTS_PTR arguments(kwnet_create_arguments());
+  ASSERT_NE(arguments, nullptr);
+  for (int i = 0; i < KWNET_MAX_ARGUMENTS; i++)
+    ASSERT_EQ(kwnet_add_argument(arguments.get(), "k", "v"), 1) << i;
+  EXPECT_EQ(kwnet_add_argument(arguments.get(), "k", "v"), 0);
+  EXPECT_EQ(arguments->count, KWNET_MAX_ARGUMENTS);
+  EXPECT_EQ(kwnet_add_argument(nullptr, "k", "v"), 0);
+}
+
+TEST(Arguments, NullTextIsRefusedAndNothingAdded) {
+  ARGUMENTS_PTR arguments(kwnet_create_arguments());
+  EXPECT_EQ(kwnet_add_argument(arguments.get(), "k", nullptr), 0);
+  EXPECT_EQ(kwnet_add_argument(arguments.get(), nullptr, "v"), 0);
+  EXPECT_EQ(arguments->count, 0);
+}
+
+struct COPY_CASE {
+  const char *name;
+  const char *source;
+  int size;
+  std::string expected;
+};
+std::ostream &operator<<(std::ostream &out, const COPY_CASE &c) { return out << c.name; }
+
+class BoundedCopyTest : public ::testing::TestWithParam<COPY_CASE> {};
+
+TEST_P(BoundedCopyTest, CopiesAtMostSizeLessOneAndTerminates) {
+  const COPY_CASE &c = GetParam();
+  char area[8];
+  std::fill(std::begin(area), std::end(area), '#');
+  kwnet_strcpy(area, c.source, c.size);
+  if (c.size == 0) {
+    EXPECT_EQ(area[0], '#');
+    return;
+  }
+  EXPECT_EQ(std::string(area), c.expected);
+  for (int i = c.size; i < 8; i++) EXPECT_EQ(area[i], '#') << "wrote past size at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, BoundedCopyTest,
+                         ::testing::Values(COPY_CASE{"Fits", "abc", 8, "abc"},
+                                           COPY_CASE{"ExactlyFull", "abcdefg", 8, "abcdefg"},
+                                           COPY_CASE{"CutShort", "abcdefghij", 4, "abc"},
+                                           COPY_CASE{"SizeOne", "abc", 1, ""},
+                                           COPY_CASE{"SizeZeroWritesNothing", "abc", 0, ""},
+                                           COPY_CASE{"NullSource", nullptr, 8, ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Transfers against a scripted server.
+class TransferTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+TEST_F(TransferTest, RequestUrlCarriesEscapedArgumentsInOrder) {
+  SCRIPTED_HTTP_SERVER server({http_reply("ack")});
+  ARGUMENTS_PTR arguments(kwnet_create_arguments());
+  ASSERT_TRUE(kwnet_add_argument(arguments.get(), "game", "rock & roll"));
+  ASSERT_TRUE(kwnet_add_argument(arguments.get(), "name", "a=b?c/d%"));
+  ASSERT_TRUE(kwnet_add_argument(arguments.get(), "mode", "120"));
+  ASSERT_TRUE(kwnet_add_argument(arguments.get(), "empty", ""));
+  DATA_PTR data(kwnet_get_data(server.url("/kwnet2/leaderboards/insert.php").c_str(),
+                               arguments.get()));
+  ASSERT_NE(data, nullptr);
+  EXPECT_STREQ(data->header, "ack");
+  ASSERT_EQ(server.request_lines().size(), 1u);
+  EXPECT_EQ(server.request_lines()[0],
+            "GET /kwnet2/leaderboards/insert.php?game=rock%20%26%20roll&name=a%3Db%3Fc%2Fd%25"
+            "&mode=120&empty= HTTP/1.1");
+}
+
+TEST_F(TransferTest, NoArgumentsMeansTheBareUrl) {
+  SCRIPTED_HTTP_SERVER server({http_reply("ack")});
+  TEXT_PTR text(kwnet_get_raw_data(server.url("/q.php").c_str(), nullptr));
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "ack");
+  EXPECT_EQ(server.request_lines().at(0), "GET /q.php HTTP/1.1");
+}
+
+// Reply bodies around the buffer's 4096-byte steps, arriving in pieces of many sizes:
+// each must come back whole, with nothing written past the buffer (the sanitizer build
+// checks that).
+struct BODY_CASE {
+  const char *name;
+  size_t size;
+  size_t piece;
+};
+std::ostream &operator<<(std::ostream &out, const BODY_CASE &c) { return out << c.name; }
+
+class ReplyBufferTest : public TransferTest, public ::testing::WithParamInterface<BODY_CASE> {};
+
+TEST_P(ReplyBufferTest, BodyArrivesWhole) {
+  std::string body;
+  for (size_t i = 0; i < GetParam().size; i++) body += static_cast<char>('a' + i % 26);
+  SCRIPTED_HTTP_SERVER server({http_reply(body), GetParam().piece});
+  TEXT_PTR text(kwnet_get_raw_data(server.url("/").c_str(), nullptr));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text.get()), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReplyBufferTest,
+                         ::testing::Values(BODY_CASE{"Empty", 0, 0}, BODY_CASE{"Small", 100, 0},
+                                           BODY_CASE{"OneBelowStep", 4095, 0},
+                                           BODY_CASE{"ExactStep", 4096, 0},
+                                           BODY_CASE{"OneAboveStep", 4097, 0},
+                                           BODY_CASE{"TwoStepsLessOne", 8191, 0},
+                                           BODY_CASE{"ByteByByteAcrossAStep", 4200, 1},
+                                           BODY_CASE{"OddPiecesAcrossSteps", 20000, 4093},
+                                           BODY_CASE{"Megabyte", 1 << 20, 65536}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TransferTest, HttpErrorStatusStillDeliversTheServersWords) {
+  SCRIPTED_HTTP_SERVER server({http_reply("Error: not found", 404)});
+  DATA_PTR data(kwnet_get_data(server.url("/missing.php").c_str(), nullptr));
+  ASSERT_NE(data, nullptr);
+  EXPECT_STREQ(kwnet_get_error(data.get()), "not found");
+}
+
+// Odd replies: each gives null (no crash, nothing past the time-out).
+struct ODD_CASE {
+  const char *name;
+  SCRIPTED_REPLY reply;
+};
+std::ostream &operator<<(std::ostream &out, const ODD_CASE &c) { return out << c.name; }
+
+class OddReplyTest : public TransferTest, public ::testing::WithParamInterface<ODD_CASE> {};
+
+TEST_P(OddReplyTest, GivesNull) {
+  SCRIPTED_HTTP_SERVER server(GetParam().reply);
+  DATA_PTR data(kwnet_get_data(server.url("/kwnet2/leaderboards/query.php").c_str(), nullptr));
+  EXPECT_EQ(data, nullptr);
+}
+
+std::string head_without_length() { return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, OddReplyTest,
+    ::testing::Values(
+        ODD_CASE{"CutOffMidLineBeforeItsLength",
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\nConnection: close\r\n\r\nh\r\n\r\n na"}},
+        ODD_CASE{"NoLineEnds", {http_reply("scores name ann score 1200")}},
+        ODD_CASE{"BinaryGarbage", {http_reply(std::string("\x89PNG\x1a\x00\xff\xfe", 8))}},
+        ODD_CASE{"NotHttpAtAll", {"SSH-2.0-OpenSSH_9.2\r\n"}},
+        ODD_CASE{"NeverEnds", {head_without_length() + "h\r\n", 65536, 10, true}},
+        ODD_CASE{"AcceptsAndNeverAnswers", {"", 0, 0, false, true}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Built in the test, not in the table: the table is made whenever the program starts.
+TEST_F(TransferTest, HundredMegabyteReplyWithoutEmptyLineGivesNull) {
+  SCRIPTED_HTTP_SERVER server({http_reply(std::string(100u << 20, 'x')), 1 << 20});
+  EXPECT_EQ(kwnet_get_data(server.url("/kwnet2/leaderboards/query.php").c_str(), nullptr), nullptr);
+}
+
+TEST_F(TransferTest, NobodyListeningGivesNull) {
+  int port;
+  {
+    SCRIPTED_HTTP_SERVER gone({http_reply("ack")});
+    port = gone.port;
+  }
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  EXPECT_EQ(kwnet_get_raw_data(url.c_str(), nullptr), nullptr);
+  EXPECT_EQ(kwnet_get_raw_data(nullptr, nullptr), nullptr);
+}
+
+}  // namespace

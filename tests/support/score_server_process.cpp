@@ -1,0 +1,69 @@
+// Test support: the score server as a process.
+#include "tests/support/score_server_process.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include "tests/support/test_services.h"
+
+namespace {
+
+std::string unique_test_game(const std::string &stem) {
+  static std::atomic<int> counter{0};
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return stem + "-" + std::to_string(getpid()) + "-" +
+         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) +
+         "-" + std::to_string(counter++);
+}
+
+}  // namespace
+
+bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::string> &args) {
+  std::vector<std::string> all = args;
+  all.insert(all.end(), {"--host", "127.0.0.1", "--port", "0"});
+  server->run = start_program(built_program("strumvale-score-server"), all);
+  if (server->run.pid <= 0) return false;
+  const std::string said = "listening on http://127.0.0.1:";
+  for (int waited = 0; waited < 3000; waited++) {
+    std::string out = read_test_file(server->run.out_path);
+    size_t at = out.find(said);
+    if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+      size_t port_at = at + said.size();
+      server->port = std::stoi(out.substr(port_at));
+      std::string path = out.substr(out.find('/', port_at), std::string::npos);
+      server->base_url = "http://127.0.0.1:" + std::to_string(server->port) +
+                         path.substr(0, path.find('\n'));
+      return true;
+    }
+    if (wait_program(server->run, 0.01)) break;  // it ended
+  }
+  finish_program(server->run, 1);
+  return false;
+}
+
+void stop_score_server(SCORE_SERVER_PROCESS *server, int signal_number) {
+  if (server->run.pid > 0) kill(server->run.pid, signal_number);
+  finish_program(server->run, 30);
+}
+
+void ScoreStoreTest::SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+void ScoreStoreTest::SetUp() {
+  if (GetParam() == TEST_STORE_POSTGRESQL) {
+    REQUIRE_TEST_POSTGRESQL();
+    location = test_postgresql_location();
+  } else {
+    location = "sqlite:" + home.path + "/scores.db";
+  }
+  game = unique_test_game("t");
+}
+
+std::string test_store_name(TEST_STORE store) {
+  return store == TEST_STORE_SQLITE ? "SQLite" : "PostgreSQL";
+}

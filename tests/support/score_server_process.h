@@ -1,0 +1,41 @@
+// Test support: strumvale-score-server as a real process on loopback, and the stores
+// the tests run it on (a fresh SQLite file, or the test scripts' PostgreSQL cluster).
+#pragma once
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_home.h"
+
+struct SCORE_SERVER_PROCESS {
+  PROGRAM_RUN run;
+  int port = 0;
+  std::string base_url;  // "http://127.0.0.1:PORT/prefix/", as the game's setting holds it
+};
+
+// Starts the server with args plus a free loopback port, and waits (up to 30 s) until it
+// says where it listens. False when it ended or never said so (its output is in run).
+bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::string> &args);
+// Sends signal_number (SIGTERM: a clean stop, SIGKILL: a crash) and waits for the end.
+void stop_score_server(SCORE_SERVER_PROCESS *server, int signal_number);
+
+enum TEST_STORE { TEST_STORE_SQLITE, TEST_STORE_POSTGRESQL };
+
+// Base of the tests that run the server on each store: starts libcurl, skips the
+// PostgreSQL run without a cluster (fails it under the test scripts), and gives each test
+// a fresh store location and a board game no other test run uses (so that tests may share
+// one PostgreSQL database).
+class ScoreStoreTest : public ::testing::TestWithParam<TEST_STORE> {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+
+  TEMP_HOME home;
+  std::string location;  // for --db
+  std::string game;
+};
+
+// "SQLite" or "PostgreSQL", for test names.
+std::string test_store_name(TEST_STORE store);
