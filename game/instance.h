@@ -12,6 +12,7 @@
 
 struct SVL_SONG_LIST;
 struct SVL_PROFILES;
+struct KWNET_LEADERBOARD;
 
 struct SVL_INSTANCE {
   ALLEGRO_FONT *font;               // managed: "data/teen.ttf" at 20, in-game text
@@ -20,6 +21,7 @@ struct SVL_INSTANCE {
   SVL_CONTROLLER_HOLDER controller_state;  // the guitar, read once per tick
   SVL_SONG_LIST *song_list;         // owned
   SVL_PROFILES *profiles;           // owned
+  KWNET_LEADERBOARD *leaderboard;   // owned: the board downloaded after a game, or null
   int selected_song;                // index into the song list's entry table
   int list_score_track;             // the track and difficulty whose best score the
   int list_score_difficulty;        // song list shows

@@ -2,15 +2,27 @@
 #include "game/scores.h"
 
 #include <cstdio>
+#include <string>
 
 #include "game/obfuscate.h"
 #include "game/profile.h"
 #include "game/state_game.h"
+#include "kwf/kwf.h"
+#include "net/leaderboard.h"
 
 namespace {
 
 constexpr int KEY_SIZE = 64;
 constexpr int VALUE_SIZE = 32;
+constexpr const char *BOARD_GAME = "strumvale";
+constexpr const char *BOARD_VERSION = "0.1";
+constexpr const char *INSERT_SCRIPT = "kwnet2/leaderboards/insert.php";
+constexpr const char *QUERY_SCRIPT = "kwnet2/leaderboards/query.php";
+
+// The script's URL below the server's base URL, which may or may not end in "/".
+std::string script_url(const std::string &base, const char *script) {
+  return base.empty() || base.back() == '/' ? base + script : base + "/" + script;
+}
 
 void store(ALLEGRO_CONFIG *config, const char *section, const char *name, const SVL_PLAYER *player,
            const char *value) {
@@ -36,4 +48,30 @@ void svl_store_game_scores(SVL_GAME *game) {
   std::snprintf(value, sizeof value, "%5.2f", player->accuracy);
   store(config, game->song_id, "accuracy", player, value);
   if (player->full_combo) store(config, game->song_id, "fc", player, "1");
+}
+
+void svl_exchange_game_scores(const SVL_GAME *game, KWNET_LEADERBOARD **leaderboard) {
+  *leaderboard = nullptr;
+  const char *base = al_get_config_value(kwf_config, "Strumvale", SVL_SCORE_SERVER_KEY);
+  if (!base || !base[0]) return;
+  const SVL_PLAYER *player = &game->player[0];
+  char mode[SVL_PROFILE_NAME_AREA];
+  std::snprintf(mode, sizeof mode, "%d%d", player->track, player->difficulty);
+  char name[SVL_PROFILE_NAME_AREA];
+  svl_copy_profile_name(name, sizeof name, player->profile ? player->profile->name : nullptr);
+  const char *option = game->song_id ? game->song_id : "";
+
+  kwf_stop_logic_timer();
+  // A bot's score is not the player's to send.
+  if (player->score > 0 && !game->autoplay) {
+    unsigned long scrambled = static_cast<unsigned long>(svl_obfuscate_value(player->score));
+    if (!kwnet_upload_score(script_url(base, INSERT_SCRIPT).c_str(), BOARD_GAME, BOARD_VERSION, mode, option, name,
+                            scrambled, nullptr))
+      std::printf("failed to upload score\n");
+  }
+  *leaderboard = kwnet_get_leaderboard(script_url(base, QUERY_SCRIPT).c_str(), BOARD_GAME, BOARD_VERSION, mode,
+                                       option, SVL_LEADERBOARD_ROWS, 0);
+  if (!*leaderboard) std::printf("Failed to download leaderboard\n");
+  std::fflush(stdout);
+  kwf_start_logic_timer();
 }

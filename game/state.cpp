@@ -15,12 +15,14 @@
 #include "game/state_song_list.h"
 #include "game/state_title.h"
 #include "kwf/kwf.h"
+#include "net/leaderboard.h"
 
 namespace {
 
 // After the tick that ended a game: the profile keeps the scores, the player sees them.
 void end_game(SVL_INSTANCE *instance) {
   svl_store_game_scores(&instance->game);
+  svl_exchange_game_scores(&instance->game, &instance->leaderboard);
   // The results and every screen after them are played with the player's own devices.
   instance->controller_state.input_mode = SVL_INPUT_MODE_DEVICES;
   svl_set_pointer_visible(true);
@@ -43,6 +45,8 @@ void results_logic(SVL_INSTANCE *instance) {
   const KWF_CONTROLLER *guitar = instance->controller_state.controller;
   bool red_fret = guitar && guitar->state[SVL_GUITAR_RED_FRET].pressed;
   if (!kwf_key[ALLEGRO_KEY_ESCAPE] && !kwf_key[ALLEGRO_KEY_BACK] && !red_fret) return;
+  kwnet_destroy_leaderboard(instance->leaderboard);
+  instance->leaderboard = nullptr;
   svl_game_exit(&instance->game);
   svl_title_initialize(&instance->title, instance, instance->song_list);
   svl_state_song_list_initialize(instance);

@@ -6,14 +6,20 @@
 #include <allegro5/allegro_font.h>
 
 #include "game/instance.h"
+#include "game/obfuscate.h"
 #include "game/profile.h"
 #include "kwf/draw.h"
 #include "kwf/kwf.h"
+#include "net/leaderboard.h"
 
 namespace {
 
 constexpr float PLATINUM_X = 480.0f;
 constexpr float PLATINUM_STEP = 32.0f;
+constexpr float BOARD_TITLE_Y = 192.0f;
+constexpr float BOARD_FIRST_ROW_Y = 240.0f;
+constexpr float BOARD_ROW_STEP = 24.0f;
+constexpr float BOARD_SCORE_X = 480.0f;
 
 }  // namespace
 
@@ -53,5 +59,14 @@ void svl_game_results_render(SVL_INSTANCE *instance) {
   SVL_RESULTS_LINE lines[SVL_RESULTS_MAX_LINES];
   int count = svl_game_results_lines(instance, lines);
   for (int i = 0; i < count; i++) al_draw_text(instance->font, kwf_color_white, 0.0f, lines[i].y, 0, lines[i].text);
+  if (const KWNET_LEADERBOARD *board = instance->leaderboard) {
+    al_draw_text(instance->font, kwf_color_white, 0.0f, BOARD_TITLE_Y, 0, "Global Top Scores");
+    for (int i = 0; i < board->entries; i++) {
+      float y = BOARD_FIRST_ROW_Y + BOARD_ROW_STEP * i;
+      al_draw_text(instance->font, kwf_color_white, 0.0f, y, 0, board->entry[i]->name);
+      al_draw_textf(instance->font, kwf_color_white, BOARD_SCORE_X, y, 0, "%d",
+                    svl_unobfuscate_value(board->entry[i]->score));
+    }
+  }
   al_hold_bitmap_drawing(false);
 }
