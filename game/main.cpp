@@ -39,11 +39,11 @@ constexpr int FILENAME_SIZE = 1024;
 void app_logic(void *data);
 void app_render(void *data);
 
-// The player's own library: the first argument (remembered for later starts), else
-// the remembered one; null when there is none.
+// The player's own library: the first argument (remembered for later starts unless the
+// settings file cannot keep its name), else the remembered one; null when there is none.
 const char *choose_user_library(int argc, char **argv) {
   if (argc > 1) {
-    al_set_config_value(kwf_config, GAME_SECTION, "Library Path", argv[1]);
+    kwf_set_config_text(GAME_SECTION, "Library Path", argv[1]);
     return argv[1];
   }
   return al_get_config_value(kwf_config, GAME_SECTION, "Library Path");
@@ -74,8 +74,9 @@ bool build_song_library(SVL_INSTANCE *instance, int argc, char **argv) {
   if (collections <= 0) std::printf("No collections found!\n");
 
   char cache_filename[FILENAME_SIZE] = "";
-  kwf_get_filename(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP), SONG_LIST_CACHE,
-                   cache_filename, FILENAME_SIZE);
+  if (kwf_can_keep_user_files())
+    kwf_get_filename(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP), SONG_LIST_CACHE,
+                     cache_filename, FILENAME_SIZE);
   instance->song_list = svl_create_song_list(cache_filename, songs, collections);
   if (!instance->song_list) {
     std::printf("Could not create the song list!\n");
@@ -197,11 +198,12 @@ int main(int argc, char **argv) {
     std::printf("Error: could not create instance!\n");
     return -1;
   }
-  if (app_initialize(instance, argc, argv))
+  bool started = app_initialize(instance, argc, argv);
+  if (started)
     kwf_run();
   else
     std::printf("Error: could not initialize KWF!\n");
   app_exit(instance);
   svl_destroy_instance(instance);
-  return 0;
+  return started ? 0 : 1;
 }

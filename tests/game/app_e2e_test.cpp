@@ -140,7 +140,7 @@ TEST_F(GameWindowTest, StartsFromTheRememberedLibraryAndStopsWhenThereAreNoSongs
 
   PROGRAM_RUN first = start_game({}, install.string());
   finish_program(first, 30);
-  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.exit_code, 1) << "a start that stops is a failure";
   EXPECT_NE(first.out.find("No songs found!"), std::string::npos) << first.out;
 
   PROGRAM_RUN with_library = start_game({library.string()}, install.string());

@@ -150,11 +150,11 @@ TEST_F(SongListTest, EntriesCarryTheirValuesAndTheIdentifierOfTheirChart) {
   // The chart tool reports the same identity for a song it sees first.
   uint32_t checksum = 1;
   char id[SVL_SONG_LIST_ID_SIZE];
-  ASSERT_TRUE(svl_song_list_identify_song(up->path, &checksum, id, sizeof id));
+  ASSERT_TRUE(svl_song_list_identify_song(up->path, nullptr, &checksum, id, sizeof id));
   EXPECT_EQ(checksum, 384u);
   EXPECT_STREQ(id, "b4_up_384");
   ALLEGRO_PATH *missing = al_create_path((root + "/none/song.ini").c_str());
-  EXPECT_FALSE(svl_song_list_identify_song(missing, &checksum, id, sizeof id));
+  EXPECT_FALSE(svl_song_list_identify_song(missing, nullptr, &checksum, id, sizeof id));
   al_destroy_path(missing);
 }
 
