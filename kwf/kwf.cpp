@@ -100,7 +100,7 @@ const char *path_text(const ALLEGRO_PATH *path) {
 }
 
 bool leaves_room_for_file_names(const ALLEGRO_PATH *folder) {
-  return folder && std::strlen(path_text(folder)) + KWF_MAX_USER_FILE_NAME < KWF_MAX_TEXT;
+  return folder && std::strlen(path_text(folder)) + KWF_MAX_USER_FILE_NAME <= KWF_MAX_TEXT;
 }
 
 void load_config() {

@@ -25,9 +25,9 @@ constexpr int KWF_CROP_TO_FILL = 1024;
 
 constexpr int KWF_MAX_OPTIONS = 64;        // "Options" slots "Key 0" .. "Key 63"
 constexpr int KWF_MAX_TEXT = 1024;         // settings file name and window title buffers
-// Room kept for a file's own name ("settings.ini", "song_list.cache", "profile31.dat")
-// in a KWF_MAX_TEXT-byte name of a file in the user folders.
-constexpr int KWF_MAX_USER_FILE_NAME = 32;
+// Bytes of the longest file name kept in the user folders, terminator included
+// ("song_list.cache"; also "settings.ini", "profile31.dat").
+constexpr int KWF_MAX_USER_FILE_NAME = 16;
 constexpr int KWF_SAMPLE_VOICES = 16;      // sample voices reserved when audio is up
 
 // Results of kwf_set_gfx_mode.
@@ -86,9 +86,10 @@ void kwf_set_option(int index, int value);
 // it could not be written (one line says why) or there is no file name to write.
 bool kwf_save_config(void);
 
-// True when both user folders leave room for a file name of KWF_MAX_USER_FILE_NAME bytes
-// within KWF_MAX_TEXT; otherwise no settings, profile or cache file is read or saved this
-// run, which kwf_initialize says in one line. False before the folders are known.
+// True when a file of either user folder, named with up to KWF_MAX_USER_FILE_NAME bytes,
+// has a name that fits KWF_MAX_TEXT bytes; otherwise no settings, profile or cache file
+// is read or saved this run, which kwf_initialize says in one line. False before the
+// folders are known.
 bool kwf_can_keep_user_files(void);
 
 // True when text holds no control character (bytes 1 to 31 and 127): only such text
