@@ -280,6 +280,28 @@ TEST(Judge, SongLengthComesFromTheLongestStem) {
   EXPECT_EQ(json_value(cut.out, "completion"), "50");
 }
 
+// A valid stem whose last page claims 2^31 x 44,100 samples: the end of the song lay
+// beyond what the tick clock can count, and the judge ran for ever.
+TEST(Judge, StemClaimingAnAbsurdLengthStillEnds) {
+  TEMP_HOME home;
+  std::vector<MIDI_FIXTURE_NOTE> notes;
+  for (int i = 0; i < 6; i++) notes.push_back({96 + i % 5, static_cast<uint32_t>(480 * i), 120});
+  std::string midi = midi_file(1, 480,
+                               {midi_track(midi_tempo(0, 500000) + midi_end_of_track()),
+                                midi_track(midi_chart_track(notes, "PART GUITAR"))});
+  std::string folder = home.path + "/Doctored Song";
+  ASSERT_TRUE(write_song_folder(folder, midi));
+  std::string stem = ogg_with_last_granule(make_test_ogg(10.0), (int64_t{1} << 31) * 44100);
+  ASSERT_FALSE(stem.empty());
+  ASSERT_TRUE(write_test_file(folder + "/song.ogg", stem));
+
+  PROGRAM_RUN run = judge({folder, "--track", "1", "--difficulty", "3", "--autoplay"});
+  ASSERT_FALSE(run.timed_out) << "the judge never finished";
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(json_grades(run.out), std::vector<int>(6, 5));
+  EXPECT_EQ(json_value(run.out, "completion"), "100");
+}
+
 // ---- Failures ----------------------------------------------------------------------
 
 struct FAILURE_CASE {
