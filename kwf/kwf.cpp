@@ -152,7 +152,10 @@ void install_devices(int flags) {
   if ((flags & KWF_WANT_MOUSE) && al_install_mouse()) kwf_flags |= KWF_WANT_MOUSE;
   if ((flags & KWF_WANT_JOYSTICK) && al_install_joystick()) kwf_flags |= KWF_WANT_JOYSTICK;
   for (KWF_TOUCH &touch : kwf_touch) touch = KWF_TOUCH{};
-  if ((flags & KWF_WANT_TOUCH) && al_install_touch_input()) kwf_flags |= KWF_WANT_TOUCH;
+  // Allegro's X11 touch driver crashes when no display server answers; without any
+  // screen there is nothing to touch either.
+  if ((flags & KWF_WANT_TOUCH) && al_get_num_video_adapters() > 0 && al_install_touch_input())
+    kwf_flags |= KWF_WANT_TOUCH;
 }
 
 void register_sources() {

@@ -1,14 +1,14 @@
 // End to end: the real game program under the test X display, with a private HOME,
 // driven through the X server and observed through its window and its settings file.
-#include <chrono>
 #include <filesystem>
-#include <sstream>
-#include <thread>
 #include <string>
+#include <vector>
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/game_process.h"
+#include "tests/support/kwf_session.h"
 #include "tests/support/private_x_display.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
@@ -18,13 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The smallest chart a library accepts: one track holding only its end.
-const std::string empty_chart("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0", 26);
-
 void write_song(const fs::path &folder) {
-  ASSERT_TRUE(write_test_file(folder / "song.ini",
-                              "[song]\nartist = Test Band\nname = Test Song\ndelay = 0\n"));
-  ASSERT_TRUE(write_test_file(folder / "notes.mid", empty_chart));
+  ASSERT_TRUE(write_minimal_song(folder, "Test Band", "Test Song"));
 }
 
 // Finds "settings.ini" wherever the framework keeps it below HOME.
@@ -43,33 +38,20 @@ std::string setting(const fs::path &file, const char *section, const char *key) 
   return text;
 }
 
-
-// CPU time a process has used, in clock ticks; -1 when it is gone.
-long cpu_ticks(pid_t pid) {
-  std::string stat = read_test_file("/proc/" + std::to_string(pid) + "/stat");
-  size_t end_of_name = stat.rfind(')');
-  if (end_of_name == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(end_of_name + 2));
-  std::string field;
-  long user = 0, system = 0;
-  for (int i = 3; i <= 15 && fields >> field; i++) {
-    if (i == 14) user = std::stol(field);
-    if (i == 15) system = std::stol(field);
+// Every line of a configuration file a program wrote is a heading, a key with its value
+// or empty; anything else is the junk that a value holding a line break leaves behind.
+std::vector<std::string> junk_lines(const fs::path &file) {
+  std::vector<std::string> junk;
+  std::string text = read_test_file(file.string());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.front() != '[' && line.find('=') == std::string::npos) junk.push_back(line);
+    start = end + 1;
   }
-  return user + system;
-}
-
-// The window shows before start-up has finished (the keyboard joins the event queue
-// after the display exists), and a person looks at the screen before pressing keys:
-// wait until the game settles into its loop, which uses next to no processor time.
-void wait_until_settled(pid_t pid) {
-  long before = cpu_ticks(pid);
-  for (int sample = 0; sample < 50; sample++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    long now = cpu_ticks(pid);
-    if (now < 0 || now - before <= 2) return;
-    before = now;
-  }
+  return junk;
 }
 
 struct GameWindowTest : ::testing::Test {
@@ -88,16 +70,8 @@ struct GameWindowTest : ::testing::Test {
     return start_program(built_program("strumvale"), args, cwd, {"HOME=" + home.path});
   }
 
-  // Presses the window's close button, again every two seconds while the game runs: a
-  // request that arrives while the window is still being set up is lost, as it would be
-  // for a person, who then clicks again.
   void close_and_finish(PROGRAM_RUN &game, unsigned long window) {
-    for (int attempt = 0; attempt < 10; attempt++) {
-      EXPECT_TRUE(request_x11_window_close(window));
-      if (wait_program(game, 2)) break;
-    }
-    finish_program(game, 0);
-    EXPECT_FALSE(game.timed_out) << "the game did not exit after its window was closed";
+    EXPECT_TRUE(close_game_window(game, window)) << "the game did not exit after its window was closed";
     EXPECT_EQ(game.exit_code, 0) << game.out << game.err;
   }
 
@@ -148,6 +122,42 @@ TEST_F(GameWindowTest, StartsFromTheRememberedLibraryAndStopsWhenThereAreNoSongs
 
   PROGRAM_RUN remembered = start_game({}, install.string());
   expect_window_then_close(remembered);
+}
+
+// A folder name with a line break, stored as "Library Path", split "settings.ini" into
+// junk lines and put junk sections into the cache at every start.
+TEST_F(GameWindowTest, LibraryFolderWithALineBreakIsPlayedButNotStored) {
+  fs::path odd_library = fs::path(home.path) / "Odd\nSongs";
+  write_song(odd_library / "Band - Song");
+  PROGRAM_RUN game = start_game({odd_library.string()});
+  X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", 30);
+  ASSERT_NE(window.id, 0u) << "no game window appeared\n" << read_test_file(game.out_path);
+  wait_until_settled(game.pid);
+  close_and_finish(game, window.id);
+
+  EXPECT_NE(game.out.find("\"Library Path\" is not stored"), std::string::npos) << game.out;
+  fs::path settings = find_settings(home.path);
+  ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(setting(settings, "Strumvale", "Library Path"), "<missing>");
+  EXPECT_EQ(junk_lines(settings), std::vector<std::string>{});
+  for (const auto &entry : fs::recursive_directory_iterator(home.path)) {
+    if (entry.path().filename() == "song_list.cache") {
+      EXPECT_EQ(junk_lines(entry.path()), std::vector<std::string>{}) << entry.path();
+    }
+  }
+}
+
+// A stored window size no display can have made every start print "Failed to create
+// display!" and exit 0; where no display can be made at all, the start is a failure.
+TEST(GameStartTest, StartWithoutAnyDisplayFailsWithNonZeroStatus) {
+  TEMP_HOME home;
+  std::string settings_file = kwf_settings_file_for_home();
+  ASSERT_TRUE(write_test_file(settings_file, "[KWF]\ndisplay_width = -5\ndisplay_height = -5\n"));
+  PROGRAM_RUN game = run_program(built_program("strumvale"), {}, 60, "",
+                                 {"HOME=" + home.path, "DISPLAY=:no-such-display"});
+  EXPECT_FALSE(game.timed_out);
+  EXPECT_NE(game.out.find("Failed to create display!"), std::string::npos) << game.out << game.err;
+  EXPECT_EQ(game.exit_code, 1) << game.out;
 }
 
 }  // namespace
