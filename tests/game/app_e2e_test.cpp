@@ -1,5 +1,6 @@
 // End to end: the real game program under the test X display, with a private HOME,
-// driven through the X server and observed through its window and its settings file.
+// driven through the X server and observed through its window, its output and the files
+// it keeps; and a start with no display at all.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -145,6 +146,19 @@ TEST_F(GameWindowTest, LibraryFolderWithALineBreakIsPlayedButNotStored) {
       EXPECT_EQ(junk_lines(entry.path()), std::vector<std::string>{}) << entry.path();
     }
   }
+}
+
+// An exclusive video mode: under the sanitizer build, Allegro's visual selection for it
+// leaks 8 bytes that the leak suppressions must cover, or every exit reports failure.
+TEST_F(GameWindowTest, RealFullscreenStartsAndExitsCleanly) {
+  ASSERT_TRUE(write_test_file(kwf_settings_file_for_home(),
+                              "[KWF]\nreal_fullscreen = true\nforce_fullscreen = true\n"));
+  PROGRAM_RUN game = start_game({library.string()});
+  X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", 30);
+  ASSERT_NE(window.id, 0u) << "no game window appeared\n" << read_test_file(game.out_path);
+  wait_until_settled(game.pid);
+  close_and_finish(game, window.id);
+  EXPECT_EQ(setting(find_settings(home.path), "KWF", "force_fullscreen"), "true");
 }
 
 // A stored window size no display can have made every start print "Failed to create

@@ -1,5 +1,6 @@
 // Profiles on disk in a private HOME: the first run, compaction, no ghost profiles after
-// renumbering or removal, appending up to the limit, bad files, and safe name copies.
+// renumbering or removal, appending up to the limit, bad files, unreadable files kept
+// (as an unprivileged user), and safe name copies.
 #include "game/profile.h"
 
 #include <filesystem>

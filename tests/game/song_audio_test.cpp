@@ -1,5 +1,5 @@
 // Song audio against a real sound server: stems start in one mixer pass, stop, seek,
-// restart, and broken or missing files leave empty slots.
+// restart, broken or missing files leave empty slots, and no stem lasts beyond a day.
 #include "game/song_audio.h"
 
 #include <algorithm>

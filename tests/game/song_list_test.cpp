@@ -1,5 +1,6 @@
-// The song library in temporary folders: identifiers, the cache file, collections,
-// sorting and filtering, and folder trees that change under a scan.
+// The song library in temporary folders: identifiers, the cache file (pruned to the songs
+// found, without paths it cannot hold), collections, sorting and filtering, oversized
+// "song.ini" files, symbolic links, and folder trees that change under a scan.
 #include "game/song_list.h"
 
 #include <algorithm>

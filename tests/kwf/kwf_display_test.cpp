@@ -1,6 +1,6 @@
 // Display creation and in-place mode changes on a real X display: the "KWF" settings
-// that force or veto modes, saved sizes and positions, the frame renderer's clearing
-// option and the display events of the event handler.
+// that force or veto modes, saved sizes and positions (unusable ones too), the frame
+// renderer's clearing option and the display events of the event handler.
 #include <cstring>
 #include <string>
 

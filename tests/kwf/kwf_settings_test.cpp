@@ -1,4 +1,5 @@
-// Start-up without a display: option slots, the settings file round trip, the data
+// Start-up without a display: option slots, the settings file round trip, text the file
+// cannot hold, a HOME too long for file names, an unreadable settings file, the data
 // folder search, optional audio and the headless flag set.
 #include <cstdio>
 #include <cstdlib>
