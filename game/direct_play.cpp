@@ -178,7 +178,8 @@ bool svl_start_direct_play(SVL_INSTANCE *instance, SVL_DIRECT_PLAY *play) {
                                                                  al_destroy_path);
   uint32_t checksum = 0;
   al_set_path_filename(ini.get(), "song.ini");
-  if (!svl_song_list_identify_song(ini.get(), &checksum, direct_play_song_id, sizeof direct_play_song_id))
+  if (!svl_song_list_identify_song(ini.get(), game->song->ini, &checksum, direct_play_song_id,
+                                   sizeof direct_play_song_id))
     direct_play_song_id[0] = '\0';
   game->song_id = direct_play_song_id;
   game->no_fail = play->no_fail;

@@ -36,9 +36,11 @@ SVL_LIBRARY_COUNT svl_count_library(const char *user_folder) {
 }
 
 SVL_SONG_LIST *svl_load_library(const char *user_folder, SVL_LIBRARY_COUNT count) {
+  // Without room for the user files' names the list is made without a cache.
   char cache_filename[SVL_SONG_LIST_CACHE_FILENAME_SIZE] = "";
-  kwf_get_filename(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP), SONG_LIST_CACHE, cache_filename,
-                   sizeof cache_filename);
+  if (kwf_can_keep_user_files())
+    kwf_get_filename(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP), SONG_LIST_CACHE, cache_filename,
+                     sizeof cache_filename);
   SVL_SONG_LIST *list = svl_create_song_list(cache_filename, count.songs, count.collections);
   if (!list) return nullptr;
   for (const char *folder : {SONGS_FOLDER, COPYRIGHT_SONGS_FOLDER, user_folder})
@@ -50,7 +52,8 @@ SVL_SONG_LIST *svl_load_library(const char *user_folder, SVL_LIBRARY_COUNT count
 
 const char *svl_choose_library_folder(const char *argument) {
   if (argument) {
-    al_set_config_value(kwf_config, GAME_SECTION, LIBRARY_PATH_KEY, argument);
+    // A name the settings file cannot keep is still played this run.
+    kwf_set_config_text(GAME_SECTION, LIBRARY_PATH_KEY, argument);
     return argument;
   }
   return al_get_config_value(kwf_config, GAME_SECTION, LIBRARY_PATH_KEY);

@@ -22,6 +22,7 @@ SVL_LIBRARY_COUNT svl_count_library(const char *user_folder);
 SVL_SONG_LIST *svl_load_library(const char *user_folder, SVL_LIBRARY_COUNT count);
 
 // The player's folder: `argument` (the command line's, or null) when given, stored as
-// "Library Path" in section "Strumvale" of the settings; else the stored one; null when
-// there is none.
+// "Library Path" in section "Strumvale" of the settings (unless it holds a control
+// character, which the settings file cannot keep: one line says so); else the stored
+// one; null when there is none.
 const char *svl_choose_library_folder(const char *argument);

@@ -180,6 +180,7 @@ int main(int argc, char **argv) {
   if (!app_initialize(instance, direct > 0 ? 1 : argc, argv)) {
     std::printf("Error: could not initialize KWF!\n");
     svl_release_direct_play(&play);
+    status = 1;
   } else if (direct > 0 && !svl_start_direct_play(instance, &play)) {
     status = 1;
   } else {

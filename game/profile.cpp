@@ -1,14 +1,16 @@
 // Profiles: loading with compaction, the first-run "Guest", saving (and removing the
 // files a compaction left behind), appending, and safe copies of a profile's name.
-// Depends on Allegro 5 (configuration files, file interface state) and kwf/kwf.h (the
-// user data folder, kwf_get_filename).
+// Depends on Allegro 5 (configuration files, file interface state), kwf/kwf.h (the
+// user data folder, kwf_get_filename) and kwf/safe_save.h (saves that never cut a file).
 #include "game/profile.h"
 
+#include <bit>  // std::popcount: numbers held by kept files
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "kwf/kwf.h"
+#include "kwf/safe_save.h"
 
 constexpr int FILE_NAME_SIZE = 1024;
 constexpr const char *SETTINGS_SECTION = "Settings";
@@ -37,7 +39,7 @@ struct STANDARD_FILES {
 // the name does not fit.
 static bool profile_filename(int number, char *buffer, int size) {
   buffer[0] = '\0';
-  if (!kwf_data_path) return false;
+  if (!kwf_data_path || !kwf_can_keep_user_files()) return false;
   if (!kwf_get_filename(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP), "profile",
                         buffer, size) ||
       !buffer[0])
@@ -58,6 +60,20 @@ static bool is_plain_file(const char *filename) {
 
 static unsigned int file_bit(int number) { return 1u << number; }
 
+// Profile numbers that no kept file holds: the most profiles the set can save.
+static int free_numbers(const SVL_PROFILES *profiles) {
+  return SVL_MAX_PROFILES - std::popcount(profiles->kept_files);
+}
+
+// A file that is there but cannot be read may hold a player's scores: it must never be
+// written over or removed, so its number is taken out of use.
+static void keep_unreadable_file(SVL_PROFILES *profiles, int number, const char *filename) {
+  profiles->kept_files |= file_bit(number);
+  std::printf("Profile file \"%s\" cannot be read; it is kept as it is and its number is not "
+              "used.\n",
+              filename);
+}
+
 // Puts config at entry count. A file without a name gets one, so every entry has a name
 // to list and upload.
 static void append_profile(SVL_PROFILES *profiles, ALLEGRO_CONFIG *config) {
@@ -69,7 +85,7 @@ static void append_profile(SVL_PROFILES *profiles, ALLEGRO_CONFIG *config) {
 }
 
 static bool add_named_profile(SVL_PROFILES *profiles, const char *name) {
-  if (profiles->count >= SVL_MAX_PROFILES) return false;
+  if (profiles->count >= free_numbers(profiles)) return false;
   ALLEGRO_CONFIG *config = al_create_config();
   if (!config) return false;
   al_set_config_value(config, SETTINGS_SECTION, NAME_KEY, name ? name : "");
@@ -83,9 +99,12 @@ SVL_PROFILES *svl_load_profiles(void) {
   STANDARD_FILES standard_files;
   char filename[FILE_NAME_SIZE];
   for (int number = 0; number < SVL_MAX_PROFILES; number++) {
-    if (!profile_filename(number, filename, sizeof filename) || !is_plain_file(filename)) continue;
-    ALLEGRO_CONFIG *config = al_load_config_file(filename);
-    if (!config) continue;
+    if (!profile_filename(number, filename, sizeof filename) || !al_filename_exists(filename)) continue;
+    ALLEGRO_CONFIG *config = is_plain_file(filename) ? al_load_config_file(filename) : nullptr;
+    if (!config) {
+      keep_unreadable_file(profiles, number, filename);
+      continue;
+    }
     append_profile(profiles, config);
     profiles->disk_files |= file_bit(number);
   }
@@ -98,18 +117,26 @@ int svl_save_profiles(SVL_PROFILES *profiles) {
   STANDARD_FILES standard_files;
   char filename[FILE_NAME_SIZE];
   bool all_saved = true;
-  for (int i = 0; i < profiles->count; i++) {
-    if (profile_filename(i, filename, sizeof filename) &&
-        al_save_config_file(filename, profiles->profile[i].config))
-      profiles->disk_files |= file_bit(i);
+  unsigned int used = 0;
+  int number = 0;
+  for (int i = 0; i < profiles->count; i++, number++) {
+    while (number < SVL_MAX_PROFILES && (profiles->kept_files & file_bit(number))) number++;
+    if (number >= SVL_MAX_PROFILES) {
+      all_saved = false;
+      break;
+    }
+    used |= file_bit(number);
+    if (profile_filename(number, filename, sizeof filename) &&
+        kwf_save_config_file(filename, profiles->profile[i].config))
+      profiles->disk_files |= file_bit(number);
     else
       all_saved = false;
   }
-  // A file past count still holds a profile that now lives at a lower number (or was
+  // A file no longer used still holds a profile that now lives at a lower number (or was
   // removed); it goes only once that copy is safely on disk.
   if (!all_saved) return 1;
-  for (int number = profiles->count; number < SVL_MAX_PROFILES; number++) {
-    if (!(profiles->disk_files & file_bit(number))) continue;
+  for (number = 0; number < SVL_MAX_PROFILES; number++) {
+    if (!(profiles->disk_files & ~used & file_bit(number))) continue;
     if (profile_filename(number, filename, sizeof filename) &&
         (al_remove_filename(filename) || !al_filename_exists(filename)))
       profiles->disk_files &= ~file_bit(number);

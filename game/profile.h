@@ -19,25 +19,31 @@ struct SVL_PROFILES {
   SVL_PROFILE profile[SVL_MAX_PROFILES];
   int count;                // entries 0 .. count - 1 are filled
   unsigned int disk_files;  // bit n: profile<n>.dat holds a profile of this set (as
-                            // loaded or last saved); saving removes those past count
+                            // loaded or last saved); saving removes those no longer used
+  unsigned int kept_files;  // bit n: profile<n>.dat is there but cannot be read; it is
+                            // never written or removed, and its number is not used
 };
 
 // Loads every plain profile file that reads as a configuration, compacted in file-number
 // order; with none, one profile named "Guest". A file without "Name" is named
-// "Unknown". Null when memory runs out. Free with svl_destroy_profiles.
+// "Unknown". A profile file that is there but cannot be read (or a folder in its place)
+// is kept and its number reserved, with one line saying so. Null when memory runs out.
+// Free with svl_destroy_profiles.
 SVL_PROFILES *svl_load_profiles(void);
 
-// Saves entry i to profile<i>.dat; when every entry was written, removes the files
-// numbered count and above that this set had loaded or saved, so a renumbered or
-// removed profile does not come back at the next load. Other write errors are ignored;
-// returns 1.
+// Saves the entries in order to the lowest profile numbers that no kept file holds, each
+// file replaced only once its new version is whole (kwf/safe_save.h); when every entry
+// was written, removes the other files that this set had loaded or saved, so a
+// renumbered or removed profile does not come back at the next load. A file that cannot
+// be written keeps its old version and is named in one line. Returns 1.
 int svl_save_profiles(SVL_PROFILES *profiles);
 
 // Releases the set and the configurations it holds; null is accepted.
 void svl_destroy_profiles(SVL_PROFILES *profiles);
 
 // Appends a profile named name (null means empty). False, nothing changed, when the
-// set is full or the configuration cannot be created.
+// set is full (32 profiles, fewer by the numbers that kept files hold) or the
+// configuration cannot be created.
 bool svl_add_profile(SVL_PROFILES *profiles, const char *name);
 
 // Copies name (null means empty) into area of size bytes, cut at the last whole UTF-8

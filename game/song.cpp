@@ -307,7 +307,7 @@ SVL_SONG *svl_load_song(const ALLEGRO_PATH *path) {
   }
   if (loaded) {
     al_set_path_filename(file, "song.ini");
-    song->ini = al_load_config_file(al_path_cstr(file, '/'));
+    song->ini = svl_load_song_ini(al_path_cstr(file, '/'), nullptr);
     loaded = song->ini != nullptr;
   }
   if (file) al_destroy_path(file);
@@ -333,6 +333,22 @@ void svl_destroy_song(SVL_SONG *song) {
   mfk_destroy_midi(song->midi);
   if (song->ini) al_destroy_config(song->ini);
   std::free(song);
+}
+
+ALLEGRO_CONFIG *svl_load_song_ini(const char *filename, bool *too_large) {
+  if (too_large) *too_large = false;
+  ALLEGRO_FILE *file = filename ? al_fopen(filename, "rb") : nullptr;
+  if (!file) return nullptr;
+  ALLEGRO_CONFIG *ini = nullptr;
+  if (al_fsize(file) > SVL_SONG_INI_MAX_BYTES) {
+    if (too_large) *too_large = true;
+  } else if (ALLEGRO_FILE *slice = al_fopen_slice(file, SVL_SONG_INI_MAX_BYTES, "r")) {
+    // A device or a pipe tells no size: the slice still stops the reading at the limit.
+    ini = al_load_config_file_f(slice);
+    al_fclose(slice);
+  }
+  al_fclose(file);
+  return ini;
 }
 
 int svl_song_get_event_difficulty(const MFK_MIDI *midi, int track, int event) {

@@ -16,6 +16,7 @@ constexpr int SVL_SONG_MAX_DIFFICULTIES = 8;   // columns in the table
 constexpr int SVL_SONG_DIFFICULTIES = 4;       // columns ever filled: Easy to Expert
 constexpr int SVL_SONG_COUNT_IN_BEATS = 8;     // beat markers before the first beat
 constexpr int SVL_SONG_MAX_BEATS = 131072;     // beat markers a song may hold
+constexpr int SVL_SONG_INI_MAX_BYTES = 1 << 20;  // a larger "song.ini" is not a song file
 
 // First MIDI note number of each difficulty's twelve: frets at +0..+4, the hammer-on
 // marker at +5, the strum marker at +6.
@@ -65,6 +66,11 @@ SVL_SONG *svl_load_song(const ALLEGRO_PATH *path);
 
 // Releases the chart with its notes, markers, MIDI and configuration; accepts null.
 void svl_destroy_song(SVL_SONG *song);
+
+// Loads the "song.ini" at `filename` through the current file interface. Null when it
+// cannot be read, and also when it is larger than SVL_SONG_INI_MAX_BYTES, which then
+// sets *too_large (when given). The caller destroys the result with al_destroy_config.
+ALLEGRO_CONFIG *svl_load_song_ini(const char *filename, bool *too_large);
 
 // The difficulty (0 to 3) of the note number in param[0] of event `event` of track
 // `track`, or -1 when it lies outside every difficulty or the event does not exist.

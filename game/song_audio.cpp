@@ -42,6 +42,14 @@ static bool wait_for_callback() {
   return true;
 }
 
+// The stream's length as far as a song can use it: 0 when its end cannot be found (a
+// negative length), never more than a day.
+static double stream_length(ALLEGRO_AUDIO_STREAM *stream) {
+  double length = al_get_audio_stream_length_secs(stream);
+  if (!(length > 0.0)) return 0.0;
+  return std::min(length, SVL_SONG_AUDIO_MAX_LENGTH_SECONDS);
+}
+
 static ALLEGRO_AUDIO_STREAM *first_stream(const SVL_SONG_AUDIO *audio) {
   for (ALLEGRO_AUDIO_STREAM *stream : audio->stream)
     if (stream) return stream;
@@ -146,7 +154,7 @@ SVL_SONG_AUDIO *svl_load_song_audio(const ALLEGRO_PATH *path) {
     al_set_audio_stream_playing(stream, false);
     audio->stream[slot] = stream;
     audio->stream_count++;
-    audio->length = std::max(audio->length, al_get_audio_stream_length_secs(stream));
+    audio->length = std::max(audio->length, stream_length(stream));
   }
   return audio;
 }
@@ -182,8 +190,7 @@ double svl_get_song_audio_position(const SVL_SONG_AUDIO *audio) {
 
 double svl_get_song_audio_length(const SVL_SONG_AUDIO *audio) {
   ALLEGRO_AUDIO_STREAM *stream = first_stream(audio);
-  // A file whose end cannot be found reports a negative length.
-  return stream ? std::max(al_get_audio_stream_length_secs(stream), 0.0) : 0.0;
+  return stream ? stream_length(stream) : 0.0;
 }
 
 void svl_set_song_audio_loop(SVL_SONG_AUDIO *audio, double start, double end) {

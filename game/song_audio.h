@@ -16,10 +16,15 @@ constexpr int SVL_SONG_AUDIO_GUITAR = 1;  // "guitar.ogg"
 constexpr int SVL_SONG_AUDIO_RHYTHM = 2;  // "rhythm.ogg"
 constexpr int SVL_SONG_AUDIO_DRUMS = 3;   // "drums.ogg"
 
+// The longest a song can last, in seconds (a day): a stream that claims more (a damaged
+// or doctored last page) is taken as this long, so every clock and counter built on the
+// length stays finite and within range.
+constexpr double SVL_SONG_AUDIO_MAX_LENGTH_SECONDS = 86400.0;
+
 struct SVL_SONG_AUDIO {
   ALLEGRO_AUDIO_STREAM *stream[SVL_SONG_AUDIO_MAX_STREAMS];  // owned; null where no file opened
   int stream_count;  // slots holding a stream
-  double length;     // seconds of the longest stream; 0 when there is none
+  double length;     // seconds of the longest stream (at most a day); 0 when there is none
   bool playing;      // true between a successful start and the next stop
 };
 
@@ -44,8 +49,9 @@ void svl_set_song_audio_position(SVL_SONG_AUDIO *audio, double seconds);
 // Position in seconds of the first stream in slot order; 0 when there is none.
 double svl_get_song_audio_position(const SVL_SONG_AUDIO *audio);
 
-// Length in seconds of the first stream in slot order; 0 when there is none
-// (the record's `length` holds the longest stream instead).
+// Length in seconds of the first stream in slot order, at most
+// SVL_SONG_AUDIO_MAX_LENGTH_SECONDS; 0 when there is none or it cannot be told (the
+// record's `length` holds the longest stream instead).
 double svl_get_song_audio_length(const SVL_SONG_AUDIO *audio);
 
 // Sets the loop points, in seconds, of every stream.

@@ -12,11 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
-#include "kwf/file_utils.h"  // kwf_checksum_file
+#include "game/song.h"        // svl_load_song_ini
+#include "kwf/file_utils.h"   // kwf_checksum_file
+#include "kwf/kwf.h"          // kwf_is_storable_text
+#include "kwf/safe_save.h"    // kwf_save_config_file
+#include "kwf/windows.h"      // kwf_get_file_identity
 
-// Folder levels walked at most; deeper folders (a symbolic link to a parent) are skipped.
+// Folder levels walked at most; deeper folders are skipped.
 constexpr int MAX_FOLDER_DEPTH = 64;
 
 static const char SONG_FILE_NAME[] = "song.ini";
@@ -25,6 +33,8 @@ static const char NOTES_FILE_NAME[] = "notes.mid";
 
 // Running total of the two counting operations.
 static int svl_song_list_file_count = 0;
+// Folders opened by the last walk (counting or adding).
+static int svl_song_list_folders_walked = 0;
 // Settings of the current sort, read by the comparison functions.
 static const char *svl_song_list_filter = nullptr;
 static int svl_song_list_filter_field = 0;
@@ -46,13 +56,25 @@ static const char *file_name_part(const char *path) {
   return slash ? slash + 1 : path;
 }
 
+struct WALK {
+  FileVisitor visit;
+  void *data;
+  std::set<std::pair<uint64_t, uint64_t>> walked;  // device and inode of every folder walked
+};
+
 // Reports every file below `folder` to `visit`, sub-folders first as the file system
 // lists them. A folder that cannot be opened (or vanished meanwhile) is skipped.
-static void walk_folder(const char *folder, int depth, FileVisitor visit, void *data) {
+static void walk_folder(WALK &walk, const char *folder, int depth) {
   if (depth > MAX_FOLDER_DEPTH) return;
   std::string text = folder;
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   if (depth > 0 && is_dot_entry(file_name_part(text.c_str()))) return;
+  // Links may lead back into the tree (to the folder itself, a parent, a sibling): each
+  // real folder is walked once, so two links to "." cost two entries, not 2^depth folders.
+  KWF_FILE_IDENTITY identity;
+  if (kwf_get_file_identity(text.c_str(), &identity) &&
+      !walk.walked.insert({identity.device, identity.inode}).second)
+    return;
 
   ALLEGRO_FS_ENTRY *dir = al_create_fs_entry(text.c_str());
   if (!dir) return;
@@ -60,16 +82,23 @@ static void walk_folder(const char *folder, int depth, FileVisitor visit, void *
     al_destroy_fs_entry(dir);
     return;
   }
+  svl_song_list_folders_walked++;
   while (ALLEGRO_FS_ENTRY *item = al_read_directory(dir)) {
     const char *name = al_get_fs_entry_name(item);
     if (al_get_fs_entry_mode(item) & ALLEGRO_FILEMODE_ISDIR)
-      walk_folder(name, depth + 1, visit, data);
+      walk_folder(walk, name, depth + 1);
     else
-      visit(name, data);
+      walk.visit(name, walk.data);
     al_destroy_fs_entry(item);
   }
   al_close_directory(dir);
   al_destroy_fs_entry(dir);
+}
+
+static void walk_tree(const char *folder, FileVisitor visit, void *data) {
+  WALK walk{visit, data, {}};
+  svl_song_list_folders_walked = 0;
+  walk_folder(walk, folder, 0);
 }
 
 struct COUNT_REQUEST {
@@ -85,7 +114,7 @@ static void count_file(const char *file_path, void *data) {
 static int count_named_files(const char *folder, const char *file_name) {
   svl_song_list_file_count = 0;
   COUNT_REQUEST request{file_name};
-  if (folder) walk_folder(folder, 0, count_file, &request);
+  if (folder) walk_tree(folder, count_file, &request);
   return svl_song_list_file_count;
 }
 
@@ -167,13 +196,16 @@ char *svl_song_list_make_id(const char *artist, const char *title, uint32_t chec
   return id;
 }
 
-bool svl_song_list_identify_song(const ALLEGRO_PATH *ini_path, uint32_t *checksum, char *id,
-                                 size_t size) {
-  ConfigPtr ini(al_load_config_file(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP)),
-                al_destroy_config);
+bool svl_song_list_identify_song(const ALLEGRO_PATH *ini_path, const ALLEGRO_CONFIG *ini,
+                                 uint32_t *checksum, char *id, size_t size) {
+  ConfigPtr loaded(nullptr, al_destroy_config);
+  if (!ini) {
+    loaded.reset(svl_load_song_ini(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP), nullptr));
+    ini = loaded.get();
+  }
   if (!ini) return false;
   SVL_SONG_LIST_ENTRY values{};
-  read_song_values(ini.get(), &values);
+  read_song_values(ini, &values);
   *checksum = file_checksum(ini_path, NOTES_FILE_NAME);
   svl_song_list_make_id(values.artist, values.title, *checksum, id, size);
   return true;
@@ -188,6 +220,8 @@ int svl_song_list_count_files(const char *folder, int) {
 int svl_song_list_count_collections(const char *folder, int) {
   return count_named_files(folder, COLLECTION_FILE_NAME);
 }
+
+int svl_song_list_get_folders_walked(void) { return svl_song_list_folders_walked; }
 
 SVL_SONG_LIST *svl_create_song_list(const char *cache_filename, int entry_capacity,
                                     int collection_capacity) {
@@ -220,6 +254,14 @@ SVL_SONG_LIST *svl_create_song_list(const char *cache_filename, int entry_capaci
 // the cache has not seen, and records the song's current values in the cache.
 static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry) {
   const char *section = al_path_cstr(entry->path, '/');
+  // A path with a line break cannot name a section: written, it would split into junk
+  // that comes back at every start. Such a song is identified afresh every time.
+  if (!kwf_is_storable_text(section)) {
+    entry->checksum = file_checksum(entry->path, NOTES_FILE_NAME);
+    svl_song_list_make_id(entry->artist, entry->title, entry->checksum, entry->id,
+                          sizeof entry->id);
+    return;
+  }
   uint32_t cached = 0;
   if (parse_checksum(al_get_config_value(list->cache, section, "checksum"), &cached)) {
     entry->checksum = cached;
@@ -252,8 +294,12 @@ static void destroy_entry(SVL_SONG_LIST_ENTRY *entry) {
 
 bool svl_song_list_add_file(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path, int flags) {
   if (list->entries >= list->entry_capacity) return false;
-  ConfigPtr ini(al_load_config_file(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP)),
-                al_destroy_config);
+  const char *ini_name = al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP);
+  bool too_large = false;
+  ConfigPtr ini(svl_load_song_ini(ini_name, &too_large), al_destroy_config);
+  if (too_large)
+    std::printf("Skipping \"%s\": larger than %d bytes, it is not a song file.\n", ini_name,
+                SVL_SONG_INI_MAX_BYTES);
   if (!ini) return false;
   auto *entry = static_cast<SVL_SONG_LIST_ENTRY *>(al_calloc(1, sizeof(SVL_SONG_LIST_ENTRY)));
   if (!entry) return false;
@@ -322,7 +368,7 @@ static void add_found_file(const char *file_path, void *data) {
 
 void svl_song_list_add_files(SVL_SONG_LIST *list, const ALLEGRO_PATH *folder, int flags) {
   ADD_REQUEST request{list, flags};
-  walk_folder(al_path_cstr(folder, ALLEGRO_NATIVE_PATH_SEP), 0, add_found_file, &request);
+  walk_tree(al_path_cstr(folder, ALLEGRO_NATIVE_PATH_SEP), add_found_file, &request);
 }
 
 void svl_song_list_collect_files(SVL_SONG_LIST *list) {
@@ -338,10 +384,28 @@ void svl_song_list_collect_files(SVL_SONG_LIST *list) {
   }
 }
 
+// Removes the cache sections of songs this list did not find (vanished, or beyond a
+// library folder no longer used), so the file holds only what the next scan can use:
+// each found song's section by path and the section named by its identifier.
+static void forget_unfound_songs(SVL_SONG_LIST *list) {
+  std::unordered_set<std::string> found;
+  for (int i = 0; i < list->entries; i++) {
+    found.insert(al_path_cstr(list->entry[i]->path, '/'));
+    found.insert(list->entry[i]->id);
+  }
+  std::vector<std::string> unfound;
+  ALLEGRO_CONFIG_SECTION *iterator = nullptr;
+  for (const char *section = al_get_first_config_section(list->cache, &iterator); section;
+       section = al_get_next_config_section(&iterator))
+    if (!found.count(section)) unfound.push_back(section);
+  for (const std::string &section : unfound) al_remove_config_section(list->cache, section.c_str());
+}
+
 void svl_destroy_song_list(SVL_SONG_LIST *list) {
   if (!list) return;
   if (list->cache) {
-    al_save_config_file(list->cache_filename, list->cache);
+    forget_unfound_songs(list);
+    if (list->cache_filename[0]) kwf_save_config_file(list->cache_filename, list->cache);
     al_destroy_config(list->cache);
   }
   if (list->entry) {

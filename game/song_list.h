@@ -55,9 +55,14 @@ struct SVL_SONG_LIST {
 // --- Building ---
 
 // Count the files named "song.ini" / "collection.ini" in the folder tree below
-// `folder`. `flags` is 0. Return 0 when the folder cannot be opened.
+// `folder`. `flags` is 0. Return 0 when the folder cannot be opened. A folder reached
+// again through a symbolic link is walked only the first time.
 int svl_song_list_count_files(const char *folder, int flags);
 int svl_song_list_count_collections(const char *folder, int flags);
+
+// Folders the last walk (a count or svl_song_list_add_files) opened: each distinct folder
+// once, whatever links lead to it.
+int svl_song_list_get_folders_walked(void);
 
 // Makes an empty list with room for the given numbers of songs and collections. With a
 // cache file name, loads that file as the cache (an empty cache when it cannot be read).
@@ -66,11 +71,14 @@ SVL_SONG_LIST *svl_create_song_list(const char *cache_filename, int entry_capaci
                                     int collection_capacity);
 
 // Walks the folder tree below `folder` and adds every song and collection found, as far
-// as the capacities allow. `flags` is passed on to svl_song_list_add_file.
+// as the capacities allow; a song reached through several links is added once. `flags`
+// is passed on to svl_song_list_add_file.
 void svl_song_list_add_files(SVL_SONG_LIST *list, const ALLEGRO_PATH *folder, int flags);
 
 // Adds one song from the path of its "song.ini". Returns false, adding nothing, when the
-// file cannot be read as a configuration or the list is full.
+// file cannot be read as a configuration, is larger than SVL_SONG_INI_MAX_BYTES (said in
+// one line on standard output) or the list is full. A song whose path holds a control
+// character is listed but kept out of the cache.
 bool svl_song_list_add_file(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path, int flags);
 
 // Adds one collection from the path of its "collection.ini". Returns false, adding
@@ -91,8 +99,10 @@ void svl_song_list_sort(SVL_SONG_LIST *list, int field, const char *filter);
 // ordered by tier and sort, and sets `visible_entries` to their number.
 void svl_song_list_sort_collection(SVL_SONG_LIST *list, int collection);
 
-// Writes the cache file (when there is a cache), then frees the cache, every entry and
-// collection, and the list. Accepts null.
+// Writes the cache file (when there is a cache and a file name) with the sections of the
+// songs this list holds only, replacing the old file only once the new one is whole
+// (kwf/safe_save.h); then frees the cache, every entry and collection, and the list.
+// Accepts null.
 void svl_destroy_song_list(SVL_SONG_LIST *list);
 
 // --- Identifiers ---
@@ -108,9 +118,10 @@ char *svl_song_list_make_id(const char *artist, const char *title, uint32_t chec
 
 // What the library gives a song it sees for the first time: the checksum of the
 // "notes.mid" beside the "song.ini" at `ini_path`, and the identifier built from that
-// file's artist and title. Returns false when the "song.ini" cannot be read.
-bool svl_song_list_identify_song(const ALLEGRO_PATH *ini_path, uint32_t *checksum, char *id,
-                                 size_t size);
+// file's artist and title. `ini` is that "song.ini" when the caller has it loaded
+// already (a chart's), or null to load it here. Returns false when it cannot be read.
+bool svl_song_list_identify_song(const ALLEGRO_PATH *ini_path, const ALLEGRO_CONFIG *ini,
+                                 uint32_t *checksum, char *id, size_t size);
 
 // --- Text comparison used by the sorts (exposed for the selection screens) ---
 

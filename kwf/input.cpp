@@ -140,9 +140,9 @@ void handle_halt() {
   kwf_unload_atlases();
   kwf_unload_resources();
   kwf_halted = 1;
-  // Only the settings are saved here, with whatever file interface is current: the
-  // platform may end the process while drawing is halted.
-  if (kwf_config) al_save_config_file(kwf_config_filename, kwf_config);
+  // Only the settings are saved here: the platform may end the process while drawing
+  // is halted.
+  kwf_save_config();
 }
 
 void handle_resume() {

@@ -18,6 +18,7 @@
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 
+#include "kwf/safe_save.h"
 #include "kwf/view.h"
 #include "kwf/windows.h"
 
@@ -99,14 +100,39 @@ const char *path_text(const ALLEGRO_PATH *path) {
   return path ? al_path_cstr(path, ALLEGRO_NATIVE_PATH_SEP) : "";
 }
 
+bool leaves_room_for_file_names(const ALLEGRO_PATH *folder) {
+  return folder && std::strlen(path_text(folder)) + KWF_MAX_USER_FILE_NAME <= KWF_MAX_TEXT;
+}
+
 void load_config() {
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_NEW_FILE_INTERFACE);
   al_set_standard_file_interface();
-  ALLEGRO_CONFIG *loaded = al_load_config_file(kwf_config_filename);
+  ALLEGRO_CONFIG *loaded = kwf_config_filename[0] ? al_load_config_file(kwf_config_filename) : nullptr;
+  // A file that is there but cannot be read still holds the player's settings: saving
+  // this run's defaults over it would lose them.
+  if (!loaded && kwf_config_filename[0] && al_filename_exists(kwf_config_filename)) {
+    std::printf("Settings file \"%s\" cannot be read; it is kept as it is and settings will "
+                "not be saved this run.\n",
+                kwf_config_filename);
+    kwf_config_filename[0] = '\0';
+  }
   al_restore_state(&state);
   al_destroy_config(kwf_config);
   kwf_config = loaded ? loaded : al_create_config();
+}
+
+// Fills kwf_config_filename, or says in one line why nothing will be kept this run.
+void name_config_file() {
+  kwf_config_filename[0] = '\0';
+  if (!kwf_can_keep_user_files()) {
+    std::printf("Nothing will be saved this run: the user folder paths are too long for file "
+                "names (\"%s\").\n",
+                path_text(kwf_data_path));
+    return;
+  }
+  kwf_get_filename(path_text(kwf_config_path), CONFIG_FILE_NAME, kwf_config_filename,
+                   sizeof kwf_config_filename);
 }
 
 void load_options() {
@@ -127,7 +153,10 @@ void install_devices(int flags) {
   if ((flags & KWF_WANT_MOUSE) && al_install_mouse()) kwf_flags |= KWF_WANT_MOUSE;
   if ((flags & KWF_WANT_JOYSTICK) && al_install_joystick()) kwf_flags |= KWF_WANT_JOYSTICK;
   for (KWF_TOUCH &touch : kwf_touch) touch = KWF_TOUCH{};
-  if ((flags & KWF_WANT_TOUCH) && al_install_touch_input()) kwf_flags |= KWF_WANT_TOUCH;
+  // Allegro's X11 touch driver crashes when no display server answers; without any
+  // screen there is nothing to touch either.
+  if ((flags & KWF_WANT_TOUCH) && al_get_num_video_adapters() > 0 && al_install_touch_input())
+    kwf_flags |= KWF_WANT_TOUCH;
 }
 
 void register_sources() {
@@ -201,6 +230,19 @@ int change_display(int width, int height, int flags) {
   return KWF_GFX_DONE;
 }
 
+// Creates the display with the flags asked for, else as a plain window of the same size.
+// Returns KWF_GFX_DONE, KWF_GFX_FELL_BACK (only the plain window came up) or KWF_GFX_FAILED.
+int open_display(int display_flags, int resizable_flag, int width, int height) {
+  al_set_new_display_flags(display_flags);
+  kwf_display = al_create_display(width, height);
+  if (kwf_display) return KWF_GFX_DONE;
+  al_set_new_display_flags(ALLEGRO_WINDOWED | resizable_flag);
+  kwf_display = al_create_display(width, height);
+  if (!kwf_display) return KWF_GFX_FAILED;
+  kwf_flags &= ~KWF_WANT_FULLSCREEN;
+  return KWF_GFX_FELL_BACK;
+}
+
 // Creates the display from the request and the "KWF" settings; see kwf_set_gfx_mode.
 int create_display(int width, int height, int flags) {
   al_set_new_display_option(ALLEGRO_SUPPORTED_ORIENTATIONS,
@@ -249,16 +291,12 @@ int create_display(int width, int height, int flags) {
   int window_y = setting_int(SECTION_KWF, "window_pos_y");
   if (place_window) al_set_new_window_position(window_x, window_y);
 
-  int result = KWF_GFX_DONE;
-  al_set_new_display_flags(display_flags);
-  kwf_display = al_create_display(display_width, display_height);
-  if (!kwf_display) {
-    al_set_new_display_flags(ALLEGRO_WINDOWED | resizable_flag);
-    kwf_display = al_create_display(display_width, display_height);
-    if (!kwf_display) return KWF_GFX_FAILED;
-    kwf_flags &= ~KWF_WANT_FULLSCREEN;
-    result = KWF_GFX_FELL_BACK;
-  }
+  int result = open_display(display_flags, resizable_flag, display_width, display_height);
+  // A stored size no display can have (0, negative, beyond the screen) must not lock the
+  // player out until the file is edited by hand: the requested size gets one more try.
+  if (result == KWF_GFX_FAILED && (display_width != width || display_height != height))
+    result = open_display(display_flags, resizable_flag, width, height);
+  if (result == KWF_GFX_FAILED) return KWF_GFX_FAILED;
 
   al_register_event_source(kwf_queue, al_get_display_event_source(kwf_display));
   kwf_virtual_display_width = width;
@@ -299,9 +337,7 @@ bool kwf_initialize(const char *name, int virtual_width, int virtual_height,
   kwf_setup_directories(path_text(kwf_config_path));
   kwf_setup_directories(path_text(kwf_data_path));
 
-  kwf_config_filename[0] = '\0';
-  kwf_get_filename(path_text(kwf_config_path), CONFIG_FILE_NAME, kwf_config_filename,
-                   sizeof kwf_config_filename);
+  name_config_file();
   load_config();
   load_options();
 
@@ -376,12 +412,31 @@ void kwf_set_option(int index, int value) {
 
 bool kwf_save_config(void) {
   if (!kwf_config || !kwf_config_filename[0]) return false;
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_NEW_FILE_INTERFACE);
-  al_set_standard_file_interface();
-  bool saved = al_save_config_file(kwf_config_filename, kwf_config);
-  al_restore_state(&state);
-  return saved;
+  return kwf_save_config_file(kwf_config_filename, kwf_config);
+}
+
+bool kwf_can_keep_user_files(void) {
+  return leaves_room_for_file_names(kwf_config_path) && leaves_room_for_file_names(kwf_data_path);
+}
+
+bool kwf_is_storable_text(const char *text) {
+  for (const char *c = text; c && *c; c++) {
+    auto byte = static_cast<unsigned char>(*c);
+    if (byte < 32 || byte == 127) return false;
+  }
+  return text != nullptr;
+}
+
+bool kwf_set_config_text(const char *section, const char *key, const char *value) {
+  if (!kwf_config || !key || !value) return false;
+  if (!kwf_is_storable_text(value)) {
+    std::printf("\"%s\" is not stored: the value holds a control character (such as a line "
+                "break) that the settings file cannot keep.\n",
+                key);
+    return false;
+  }
+  al_set_config_value(kwf_config, section, key, value);
+  return true;
 }
 
 void kwf_exit(void) {

@@ -25,6 +25,9 @@ constexpr int KWF_CROP_TO_FILL = 1024;
 
 constexpr int KWF_MAX_OPTIONS = 64;        // "Options" slots "Key 0" .. "Key 63"
 constexpr int KWF_MAX_TEXT = 1024;         // settings file name and window title buffers
+// Bytes of the longest file name kept in the user folders, terminator included
+// ("song_list.cache"; also "settings.ini", "profile31.dat").
+constexpr int KWF_MAX_USER_FILE_NAME = 16;
 constexpr int KWF_SAMPLE_VOICES = 16;      // sample voices reserved when audio is up
 
 // Results of kwf_set_gfx_mode.
@@ -78,9 +81,24 @@ int kwf_set_gfx_mode(int width, int height, int flags);
 // Stores option slot index (0..63; others ignored) and its "Options" key in memory.
 void kwf_set_option(int index, int value);
 
-// Writes kwf_config to kwf_config_filename through the standard disk file interface
-// (the current interface is restored). False when it could not be written.
+// Writes kwf_config to kwf_config_filename on disk whatever file interface is current,
+// replacing the old file only once the new one is whole (kwf/safe_save.h). False when
+// it could not be written (one line says why) or there is no file name to write.
 bool kwf_save_config(void);
+
+// True when a file of either user folder, named with up to KWF_MAX_USER_FILE_NAME bytes,
+// has a name that fits KWF_MAX_TEXT bytes; otherwise no settings, profile or cache file
+// is read or saved this run, which kwf_initialize says in one line. False before the
+// folders are known.
+bool kwf_can_keep_user_files(void);
+
+// True when text holds no control character (bytes 1 to 31 and 127): only such text
+// stays on its one line of a configuration file and reads back as it was.
+bool kwf_is_storable_text(const char *text);
+
+// Stores value under section and key of kwf_config when it is storable text; otherwise
+// stores nothing, prints one line naming the key and returns false.
+bool kwf_set_config_text(const char *section, const char *key, const char *value);
 
 // Stores the window position in "KWF", saves the settings and sets kwf_quit.
 void kwf_exit(void);

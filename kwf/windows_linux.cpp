@@ -1,12 +1,13 @@
 // Platform services on Linux: the window icon from a PNG in the data folder, Latin-1 to
-// UTF-8 conversion, addresses opened with xdg-open, and symbolic-link detection.
-// Depends on Allegro (display, image add-on, UTF-8 encoding), POSIX (posix_spawnp,
-// waitpid, lstat) and the framework globals of kwf/kwf.h (display, logic timer).
+// UTF-8 conversion, addresses opened with xdg-open, symbolic-link detection and file
+// identities. Depends on Allegro (display, image add-on, UTF-8 encoding), POSIX
+// (posix_spawnp, waitpid, lstat, stat) and the framework globals of kwf/kwf.h (display,
+// logic timer).
 #include "kwf/windows.h"
 
 #include <allegro5/allegro.h>
 #include <spawn.h>     // posix_spawnp: the address travels as one argument, never via a shell
-#include <sys/stat.h>  // lstat
+#include <sys/stat.h>  // lstat, stat
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -71,4 +72,12 @@ bool kwf_open_url(const char *url) {
 bool kwf_is_symbolic_link(const char *path) {
   struct stat info;
   return path && lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool kwf_get_file_identity(const char *path, KWF_FILE_IDENTITY *identity) {
+  struct stat info;
+  if (!path || !identity || stat(path, &info) != 0) return false;
+  identity->device = static_cast<uint64_t>(info.st_dev);
+  identity->inode = static_cast<uint64_t>(info.st_ino);
+  return true;
 }

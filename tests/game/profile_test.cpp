@@ -1,5 +1,6 @@
 // Profiles on disk in a private HOME: the first run, compaction, no ghost profiles after
-// renumbering or removal, appending up to the limit, bad files, and safe name copies.
+// renumbering or removal, appending up to the limit, bad files, unreadable files kept
+// (as an unprivileged user), and safe name copies.
 #include "game/profile.h"
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "kwf/kwf.h"
+#include "tests/support/child_process.h"
 #include "tests/support/kwf_session.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +115,87 @@ TEST_F(ProfileTest, UnreadableFileIsSkippedAndLeftAlone) {
   EXPECT_EQ(names_of(profiles.get()), std::vector<std::string>{"Ann"});
   svl_save_profiles(profiles.get());
   EXPECT_TRUE(fs::is_directory(profile_file(4)));
+}
+
+// How a case makes profile0.dat a file that is there but cannot be read.
+struct KEPT_FILE_CASE {
+  const char *name;
+  void (*spoil)(const std::string &file);
+};
+std::ostream &operator<<(std::ostream &out, const KEPT_FILE_CASE &c) { return out << c.name; }
+
+class ProfileKeptFileTest : public ProfileTest, public ::testing::WithParamInterface<KEPT_FILE_CASE> {};
+
+// profile0.dat unreadable (as an unprivileged user: root reads everything) or a folder in
+// its place, profile1.dat fine: after one start and close the first profile and its
+// scores were gone and the second had moved over it (or the second was overwritten by a
+// new profile).
+TEST_P(ProfileKeptFileTest, IsNeverOverwrittenAndItsNumberIsNotUsed) {
+  const std::string first_text = profile_text("Ann") + "[abc123]\nhigh_score_1_3 = 9001\n";
+  ASSERT_TRUE(write_test_file(profile_file(0), first_text));
+  GetParam().spoil(profile_file(0));
+  ASSERT_TRUE(write_test_file(profile_file(1), profile_text("Bo")));
+  ASSERT_TRUE(hand_to_unprivileged_user(session.home.path));
+
+  // One run: Bo plays a full combo and a new player joins.
+  CHILD_RESULT child = run_in_child(
+      [] {
+        SVL_PROFILES *profiles = svl_load_profiles();
+        if (!profiles) return 2;
+        bool only_bo = profiles->count == 1 && std::string(profiles->profile[0].name) == "Bo";
+        al_set_config_value(profiles->profile[0].config, "abc123", "fc_1_3", "1");
+        bool added = svl_add_profile(profiles, "Cy");
+        svl_save_profiles(profiles);
+        svl_destroy_profiles(profiles);
+        return only_bo && added ? 0 : 1;
+      },
+      true);
+  EXPECT_EQ(child.status, 0) << child.out;
+  EXPECT_EQ(child.out.find('\n'), child.out.size() - 1) << "one line: " << child.out;
+  EXPECT_NE(child.out.find("\"" + profile_file(0) + "\" cannot be read"), std::string::npos) << child.out;
+
+  if (fs::is_directory(profile_file(0))) {
+    EXPECT_TRUE(fs::exists(profile_file(0) + "/kept.txt"));
+  } else {
+    EXPECT_EQ(read_test_file(profile_file(0)), first_text);
+  }
+  EXPECT_EQ(files_on_disk(), (std::vector<int>{0, 1, 2}));
+  ALLEGRO_CONFIG *bo = al_load_config_file(profile_file(1).c_str());
+  ASSERT_NE(bo, nullptr);
+  EXPECT_STREQ(al_get_config_value(bo, "Settings", "Name"), "Bo");
+  EXPECT_STREQ(al_get_config_value(bo, "abc123", "fc_1_3"), "1") << "this run's score was saved";
+  al_destroy_config(bo);
+  ALLEGRO_CONFIG *cy = al_load_config_file(profile_file(2).c_str());
+  ASSERT_NE(cy, nullptr);
+  EXPECT_STREQ(al_get_config_value(cy, "Settings", "Name"), "Cy");
+  al_destroy_config(cy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileKeptFileTest,
+    ::testing::Values(KEPT_FILE_CASE{"UnreadableFile",
+                                     [](const std::string &file) {
+                                       fs::permissions(file, fs::perms::owner_write);
+                                     }},
+                      KEPT_FILE_CASE{"FolderInPlace",
+                                     [](const std::string &file) {
+                                       fs::remove(file);
+                                       write_test_file(file + "/kept.txt", "x");
+                                     }}),
+    [](const ::testing::TestParamInfo<KEPT_FILE_CASE> &info) { return info.param.name; });
+
+// Every number a kept file holds is one profile fewer the set can save.
+TEST_F(ProfileTest, KeptFilesLowerTheLimit) {
+  fs::create_directory(profile_file(3));
+  testing::internal::CaptureStdout();
+  ProfilesPtr profiles = load();  // the Guest
+  testing::internal::GetCapturedStdout();
+  for (int i = 1; i < SVL_MAX_PROFILES - 1; i++)
+    ASSERT_TRUE(svl_add_profile(profiles.get(), ("Player " + std::to_string(i)).c_str()));
+  EXPECT_FALSE(svl_add_profile(profiles.get(), "No Number Left"));
+  svl_save_profiles(profiles.get());
+  EXPECT_TRUE(fs::is_directory(profile_file(3)));
+  EXPECT_EQ(names_of(load().get()).size(), static_cast<size_t>(SVL_MAX_PROFILES - 1));
 }
 
 TEST_F(ProfileTest, AppendingStopsAtTheLimitAndAllAreSaved) {

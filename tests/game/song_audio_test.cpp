@@ -1,8 +1,9 @@
 // Song audio against a real sound server: stems start in one mixer pass, stop, seek,
-// restart, and broken or missing files leave empty slots.
+// restart, broken or missing files leave empty slots, and no stem lasts beyond a day.
 #include "game/song_audio.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -197,6 +198,42 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string &good) { return good.substr(0, good.size() * 7 / 10); },
                     true}),
     [](const ::testing::TestParamInfo<BROKEN_STEM> &info) { return info.param.name; });
+
+// The sample count a stem's last page claims, against the length a song takes from it.
+struct CLAIMED_LENGTH {
+  const char *name;
+  int64_t granule;
+  double length;
+};
+std::ostream &operator<<(std::ostream &out, const CLAIMED_LENGTH &c) { return out << c.name; }
+
+class SongAudioClaimedLengthTest : public SongAudioTest,
+                                   public ::testing::WithParamInterface<CLAIMED_LENGTH> {};
+
+// Ten seconds fill more than one page, so the last page's claim is what the stream's
+// length is read from (a single page's claim is measured against its own samples).
+constexpr int64_t TEN_SECONDS = 10 * 44100;
+
+// A valid stem whose last page claimed 2^31 x 44,100 samples gave a song whose end lay
+// beyond what the tick clock can count: the judge never finished.
+TEST_P(SongAudioClaimedLengthTest, LengthNeverExceedsADay) {
+  std::string good = make_test_ogg(10.0);
+  ASSERT_EQ(ogg_with_last_granule(good, TEN_SECONDS), good) << "the patch rebuilds the checksum";
+  write_stem(0, ogg_with_last_granule(good, GetParam().granule));
+  audio = svl_load_song_audio(ini_path);
+  ASSERT_NE(audio, nullptr);
+  ASSERT_EQ(audio->stream_count, 1) << "a right checksum keeps the file valid";
+  EXPECT_NEAR(audio->length, GetParam().length, 0.01);
+  EXPECT_NEAR(svl_get_song_audio_length(audio), GetParam().length, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, SongAudioClaimedLengthTest,
+    ::testing::Values(CLAIMED_LENGTH{"TrueLength", TEN_SECONDS, 10.0},
+                      CLAIMED_LENGTH{"TwoBillionSeconds", (int64_t{1} << 31) * 44100,
+                                     SVL_SONG_AUDIO_MAX_LENGTH_SECONDS},
+                      CLAIMED_LENGTH{"LargestGranule", INT64_MAX, SVL_SONG_AUDIO_MAX_LENGTH_SECONDS}),
+    [](const ::testing::TestParamInfo<CLAIMED_LENGTH> &info) { return info.param.name; });
 
 TEST_F(SongAudioTest, FolderWithoutAudioGivesARecordThatStartsSilently) {
   audio = svl_load_song_audio(ini_path);

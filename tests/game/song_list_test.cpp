@@ -1,14 +1,17 @@
-// The song library in temporary folders: identifiers, the cache file, collections,
-// sorting and filtering, and folder trees that change under a scan.
+// The song library in temporary folders: identifiers, the cache file (pruned to the songs
+// found, without paths it cannot hold), collections, sorting and filtering, oversized
+// "song.ini" files, symbolic links, and folder trees that change under a scan.
 #include "game/song_list.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "game/song.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -150,11 +153,11 @@ TEST_F(SongListTest, EntriesCarryTheirValuesAndTheIdentifierOfTheirChart) {
   // The chart tool reports the same identity for a song it sees first.
   uint32_t checksum = 1;
   char id[SVL_SONG_LIST_ID_SIZE];
-  ASSERT_TRUE(svl_song_list_identify_song(up->path, &checksum, id, sizeof id));
+  ASSERT_TRUE(svl_song_list_identify_song(up->path, nullptr, &checksum, id, sizeof id));
   EXPECT_EQ(checksum, 384u);
   EXPECT_STREQ(id, "b4_up_384");
   ALLEGRO_PATH *missing = al_create_path((root + "/none/song.ini").c_str());
-  EXPECT_FALSE(svl_song_list_identify_song(missing, &checksum, id, sizeof id));
+  EXPECT_FALSE(svl_song_list_identify_song(missing, nullptr, &checksum, id, sizeof id));
   al_destroy_path(missing);
 }
 
@@ -243,6 +246,166 @@ TEST_F(SongListTest, ListWithoutCacheUsesTheChecksumOfSongIniOnly) {
   close_list();
   EXPECT_FALSE(fs::exists(cache));
 }
+
+// The section names of a cache file, sorted.
+std::vector<std::string> cache_sections(const std::string &file) {
+  std::vector<std::string> sections;
+  ALLEGRO_CONFIG *cache = al_load_config_file(file.c_str());
+  if (!cache) return sections;
+  ALLEGRO_CONFIG_SECTION *iterator = nullptr;
+  for (const char *name = al_get_first_config_section(cache, &iterator); name;
+       name = al_get_next_config_section(&iterator)) {
+    ALLEGRO_CONFIG_ENTRY *entry = nullptr;
+    // The nameless section before the first heading counts only when it holds keys.
+    if (*name || al_get_first_config_entry(cache, name, &entry)) sections.push_back(name);
+  }
+  al_destroy_config(cache);
+  std::sort(sections.begin(), sections.end());
+  return sections;
+}
+
+// 250,000 entries of vanished songs were kept and rewritten at every start.
+TEST_F(SongListTest, CacheKeepsOnlyTheSongsTheLastScanFound) {
+  write_song({"a", "B4", "Up", NOTES_384, ""});
+  write_song({"b", "Cy", "Moon", NOTES_97, ""});
+  std::string stale = "junk = before every section\n";
+  for (int i = 0; i < 200; i++) {
+    std::string path = root + "/gone" + std::to_string(i) + "/song.ini";
+    stale += "[" + path + "]\nchecksum = " + std::to_string(i) + "\nid = gone" + std::to_string(i) +
+             "\n[gone" + std::to_string(i) + "]\nPath = " + path + "\n";
+  }
+  ASSERT_TRUE(write_test_file(cache, stale));
+  std::string a = root + "/a/song.ini", b = root + "/b/song.ini";
+
+  scan();
+  close_list();
+  EXPECT_EQ(cache_sections(cache), (std::vector<std::string>{a, b, "b4_up_384", "cy_moo97"}));
+
+  fs::remove_all(root + "/b");
+  scan();
+  EXPECT_STREQ(find("Up")->id, "b4_up_384");
+  close_list();
+  EXPECT_EQ(cache_sections(cache), (std::vector<std::string>{a, "b4_up_384"}));
+}
+
+// A folder name with a line break made a cache section that split into junk sections,
+// added again at every start.
+TEST_F(SongListTest, SongWhosePathHoldsALineBreakIsListedButNotCached) {
+  write_song({"Good", "B4", "Up", NOTES_384, ""});
+  write_song({"Bad\nName", "Cy", "Moon", NOTES_97, ""});
+  for (int run = 0; run < 2; run++) {
+    scan();
+    ASSERT_EQ(list->entries, 2);
+    EXPECT_EQ(find("Moon")->checksum, 97u) << "run " << run;
+    EXPECT_STREQ(find("Moon")->id, "cy_moo97") << "run " << run;
+    close_list();
+    EXPECT_EQ(cache_sections(cache), (std::vector<std::string>{root + "/Good/song.ini", "b4_up_384"}))
+        << "run " << run;
+  }
+}
+
+// A "song.ini" of 10 MB took seconds and hundreds of megabytes to load; past 1 MB it is
+// not a song file.
+struct SIZE_CASE {
+  const char *title;
+  long size;
+  bool listed;
+};
+
+TEST_F(SongListTest, SongIniLargerThanTheLimitIsSkippedWithOneLine) {
+  const SIZE_CASE cases[] = {
+      {"AtTheLimit", SVL_SONG_INI_MAX_BYTES, true},
+      {"OneByteOver", SVL_SONG_INI_MAX_BYTES + 1L, false},
+  };
+  for (const SIZE_CASE &c : cases) {
+    std::string ini = "[song]\nartist = Big\nname = " + std::string(c.title) + "\n# ";
+    ini += std::string(c.size - ini.size() - 1, 'x') + "\n";
+    ASSERT_EQ(static_cast<long>(ini.size()), c.size);
+    ASSERT_TRUE(write_test_file(root + "/" + c.title + "/song.ini", ini));
+  }
+  testing::internal::CaptureStdout();
+  scan();
+  std::string out = testing::internal::GetCapturedStdout();
+  for (const SIZE_CASE &c : cases) EXPECT_EQ(find(c.title) != nullptr, c.listed) << c.title;
+  EXPECT_EQ(list->entries, 1);
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
+  EXPECT_NE(out.find("\"" + root + "/OneByteOver/song.ini\""), std::string::npos) << out;
+}
+
+// --- Symbolic links in the library ---
+
+void song_in(const std::string &folder) {
+  ASSERT_TRUE(write_test_file(folder + "/song.ini", "[song]\nartist = A\nname = " + folder + "\n"));
+}
+
+// A library layout with links; `store` is a folder outside the library.
+struct LINK_CASE {
+  const char *name;
+  void (*build)(const std::string &root, const std::string &store);
+  int songs;    // distinct songs
+  int folders;  // distinct folders the library reaches, its root included
+};
+std::ostream &operator<<(std::ostream &out, const LINK_CASE &c) { return out << c.name; }
+
+class SongListLinkTest : public SongListTest, public ::testing::WithParamInterface<LINK_CASE> {};
+
+// Two links to "." made the walk visit 2^depth folders: start-up never ended.
+TEST_P(SongListLinkTest, EveryFolderIsWalkedOnceAndEverySongFoundOnce) {
+  const LINK_CASE &c = GetParam();
+  std::string store = home.path + "/store";
+  fs::create_directories(store);
+  c.build(root, store);
+
+  EXPECT_EQ(svl_song_list_count_files(root.c_str(), 0), c.songs);
+  EXPECT_EQ(svl_song_list_get_folders_walked(), c.folders);
+  EXPECT_EQ(svl_song_list_count_collections(root.c_str(), 0), 0);
+  EXPECT_EQ(svl_song_list_get_folders_walked(), c.folders);
+  scan();
+  EXPECT_EQ(svl_song_list_get_folders_walked(), c.folders);
+  ASSERT_EQ(list->entries, c.songs);
+  std::set<fs::path> songs;
+  for (int i = 0; i < list->entries; i++) songs.insert(fs::canonical(al_path_cstr(list->entry[i]->path, '/')));
+  EXPECT_EQ(songs.size(), static_cast<size_t>(c.songs)) << "a song was listed twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SongListLinkTest,
+    ::testing::Values(
+        LINK_CASE{"TwoLinksToItself",
+                  [](const std::string &root, const std::string &) {
+                    song_in(root + "/s1");
+                    song_in(root + "/s2");
+                    fs::create_directory_symlink(".", root + "/a");
+                    fs::create_directory_symlink(".", root + "/b");
+                  },
+                  2, 3},
+        LINK_CASE{"LinkToAParent",
+                  [](const std::string &root, const std::string &) {
+                    song_in(root + "/x");
+                    song_in(root + "/x/y");
+                    fs::create_directory_symlink("../..", root + "/x/y/up");
+                  },
+                  2, 3},
+        LINK_CASE{"CrossedSiblings",
+                  [](const std::string &root, const std::string &) {
+                    song_in(root + "/p");
+                    song_in(root + "/q");
+                    fs::create_directory_symlink("../q", root + "/p/to_q");
+                    fs::create_directory_symlink("../p", root + "/q/to_p");
+                  },
+                  2, 3},
+        LINK_CASE{"ChainOf30Links",
+                  [](const std::string &root, const std::string &store) {
+                    fs::create_directory_symlink(store + "/f1", root + "/first");
+                    for (int i = 1; i <= 30; i++) {
+                      std::string folder = store + "/f" + std::to_string(i);
+                      song_in(folder);
+                      fs::create_directory_symlink(i < 30 ? store + "/f" + std::to_string(i + 1) : root,
+                                                   folder + "/next");
+                    }
+                  },
+                  30, 31}),
+    [](const ::testing::TestParamInfo<LINK_CASE> &info) { return info.param.name; });
 
 // --- Sorting and filtering ---
 

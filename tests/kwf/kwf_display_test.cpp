@@ -1,6 +1,6 @@
 // Display creation and in-place mode changes on a real X display: the "KWF" settings
-// that force or veto modes, saved sizes and positions, the frame renderer's clearing
-// option and the display events of the event handler.
+// that force or veto modes, saved sizes and positions (unusable ones too), the frame
+// renderer's clearing option and the display events of the event handler.
 #include <cstring>
 #include <string>
 
@@ -80,6 +80,34 @@ TEST(KwfDisplayTest, CreationFollowsFlagsAndKwfSettings) {
     ASSERT_NE(kwf_default_view, nullptr);
     EXPECT_EQ(kwf_default_view->width, al_get_display_width(kwf_display));
     EXPECT_EQ(kwf_default_view->flags & KWF_KEEP_ASPECT, kwf_flags & KWF_KEEP_ASPECT);
+  }
+}
+
+// A stored size no window can have made every start fail until the file was edited by
+// hand; the requested size is tried next, and the stored one is left for the player.
+struct UnusableSizeCase {
+  const char *label;
+  const char *width;
+  const char *height;
+};
+
+TEST(KwfDisplayTest, UnusableStoredSizeFallsBackToTheRequestedSize) {
+  REQUIRE_TEST_DISPLAY();
+  const UnusableSizeCase cases[] = {
+      {"zero width", "0", "540"},
+      {"negative size", "-5", "-5"},
+      {"zero size", "0", "0"},
+  };
+  for (const UnusableSizeCase &c : cases) {
+    SCOPED_TRACE(c.label);
+    KWF_SESSION session(std::string("[KWF]\ndisplay_width = ") + c.width + "\ndisplay_height = " + c.height + "\n",
+                        GAME_FLAGS);
+    ASSERT_TRUE(session.started);
+    ASSERT_NE(kwf_display, nullptr);
+    EXPECT_EQ(al_get_display_width(kwf_display), 960);
+    EXPECT_EQ(al_get_display_height(kwf_display), 540);
+    EXPECT_FALSE(kwf_flags & KWF_WANT_FULLSCREEN);
+    EXPECT_EQ(setting("display_width"), c.width);
   }
 }
 

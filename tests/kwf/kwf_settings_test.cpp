@@ -1,15 +1,18 @@
-// Start-up without a display: option slots, the settings file round trip, the data
+// Start-up without a display: option slots, the settings file round trip, text the file
+// cannot hold, a HOME too long for file names, an unreadable settings file, the data
 // folder search, optional audio and the headless flag set.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_audio.h>  // al_is_audio_installed
 #include <gtest/gtest.h>
 
 #include "kwf/kwf.h"
+#include "tests/support/child_process.h"
 #include "tests/support/kwf_session.h"
 #include "tests/support/temp_home.h"
 
@@ -109,6 +112,148 @@ TEST(KwfSettingsTest, SaveConfigWritesToDiskWhateverFileInterfaceIsCurrent) {
   EXPECT_TRUE(saved);
   EXPECT_EQ(after, &refusing) << "the caller's file interface is restored";
   EXPECT_NE(read_test_file(session.settings_file).find("force_window"), std::string::npos);
+}
+
+// A folder name with a line break, stored as a value, split "settings.ini" into junk
+// lines that came back at every start.
+struct TEXT_CASE {
+  const char *key;
+  const char *value;
+  bool stored;
+};
+
+TEST(KwfSettingsTest, TextWithControlCharactersIsNeverStored) {
+  const TEXT_CASE cases[] = {
+      {"Plain", "/music/My Songs", true},
+      {"Utf8", "/m\xc3\xbasica/\xe6\x9b\xb2", true},
+      {"LineBreak", "/music/Lib\nrary", false},
+      {"CarriageReturn", "/music/Lib\rrary", false},
+      {"Tab", "/music/Lib\trary", false},
+      {"Delete", "/music/Lib\x7frary", false},
+  };
+  KWF_SESSION session("", KWF_HEADLESS);
+  ASSERT_TRUE(session.started);
+  for (const TEXT_CASE &c : cases) {
+    testing::internal::CaptureStdout();
+    bool stored = kwf_set_config_text("Strumvale", c.key, c.value);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stored, c.stored) << c.key;
+    EXPECT_EQ(kwf_is_storable_text(c.value), c.stored) << c.key;
+    if (c.stored) {
+      EXPECT_EQ(out, "") << c.key;
+    } else {
+      EXPECT_EQ(out.find('\n'), out.size() - 1) << c.key << ": one line, " << out;
+      EXPECT_NE(out.find(std::string("\"") + c.key + "\""), std::string::npos) << out;
+    }
+  }
+  ASSERT_TRUE(kwf_save_config());
+
+  ALLEGRO_CONFIG *saved = al_load_config_file(session.settings_file.c_str());
+  ASSERT_NE(saved, nullptr);
+  std::vector<std::string> keys;
+  ALLEGRO_CONFIG_ENTRY *entry = nullptr;
+  for (const char *key = al_get_first_config_entry(saved, "Strumvale", &entry); key;
+       key = al_get_next_config_entry(&entry))
+    keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Plain", "Utf8"})) << "no junk keys";
+  EXPECT_STREQ(al_get_config_value(saved, "Strumvale", "Utf8"), cases[1].value);
+  al_destroy_config(saved);
+}
+
+// A HOME of `length` bytes below base: folders of at most 200 bytes each.
+std::string home_of_length(const std::string &base, size_t length) {
+  std::string path = base;
+  while (path.size() < length) {
+    size_t left = length - path.size();
+    size_t part = std::min<size_t>(left, 201);
+    if (left - part == 1) part--;  // a folder name needs at least one byte after its "/"
+    path += "/" + std::string(part - 1, 'h');
+  }
+  fs::create_directories(path);
+  return path;
+}
+
+// The user data folder's path minus HOME's: what the framework adds below HOME.
+size_t data_folder_suffix() {
+  KWF_SESSION session("", KWF_HEADLESS);
+  std::string data_folder = al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP);
+  EXPECT_EQ(data_folder.rfind(session.home.path, 0), 0u) << data_folder;
+  return data_folder.size() - session.home.path.size();
+}
+
+// HOME lengths around the longest whose user files still fit 1024-byte names.
+struct LONG_HOME_CASE {
+  const char *name;
+  int extra;  // bytes beyond that longest HOME
+  bool kept;
+};
+std::ostream &operator<<(std::ostream &out, const LONG_HOME_CASE &c) { return out << c.name; }
+
+class KwfLongHomeTest : public testing::TestWithParam<LONG_HOME_CASE> {};
+
+// A HOME too long for the name buffers used to make every save fail without a word.
+TEST_P(KwfLongHomeTest, SaysOnceThatNothingWillBeSaved) {
+  const LONG_HOME_CASE &c = GetParam();
+  size_t suffix = data_folder_suffix();
+  TEMP_HOME base;
+  size_t length = KWF_MAX_TEXT - KWF_MAX_USER_FILE_NAME - suffix + c.extra;
+  std::string home = home_of_length(base.path, length);
+  ASSERT_EQ(home.size(), length);
+  setenv("HOME", home.c_str(), 1);
+  std::string old_directory = fs::current_path().string();
+
+  testing::internal::CaptureStdout();
+  bool started = kwf_initialize("Strumvale", 960, 540, 60, nullptr, nullptr, KWF_HEADLESS, nullptr);
+  bool can_keep = kwf_can_keep_user_files();
+  kwf_exit();
+  std::string out = testing::internal::GetCapturedStdout();
+  kwf_finish();
+  fs::current_path(old_directory);
+
+  EXPECT_TRUE(started) << "a long HOME is no reason not to play";
+  EXPECT_EQ(can_keep, c.kept);
+  bool settings_written = false;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(home))
+    settings_written = settings_written || entry.path().filename() == "settings.ini";
+  EXPECT_EQ(settings_written, c.kept);
+  if (c.kept) {
+    EXPECT_EQ(out, "");
+  } else {
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
+    EXPECT_NE(out.find("Nothing will be saved this run"), std::string::npos) << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, KwfLongHomeTest,
+                         testing::Values(LONG_HOME_CASE{"LongestThatFits", 0, true},
+                                         LONG_HOME_CASE{"OneByteLonger", 1, false},
+                                         LONG_HOME_CASE{"FarTooLong", 400, false}),
+                         [](const testing::TestParamInfo<LONG_HOME_CASE> &info) { return info.param.name; });
+
+// As an unprivileged user (root reads everything): a settings file that is there but
+// cannot be read was replaced by this run's defaults, losing every stored setting.
+TEST(KwfSettingsTest, UnreadableSettingsFileIsKeptAsItIs) {
+  TEMP_HOME home;
+  std::string settings_file = kwf_settings_file_for_home();
+  ASSERT_FALSE(settings_file.empty());
+  const std::string old_text = "[Strumvale]\nLibrary Path = /music\n";
+  ASSERT_TRUE(write_test_file(settings_file, old_text));
+  fs::permissions(settings_file, fs::perms::owner_write);
+  ASSERT_TRUE(hand_to_unprivileged_user(home.path));
+  std::string old_directory = fs::current_path().string();
+
+  CHILD_RESULT child = run_in_child(
+      [] {
+        if (!kwf_initialize("Strumvale", 960, 540, 60, nullptr, nullptr, KWF_HEADLESS, nullptr)) return 2;
+        kwf_exit();
+        return kwf_config_filename[0] == '\0' ? 0 : 1;
+      },
+      true);
+  fs::current_path(old_directory);
+  EXPECT_EQ(child.status, 0) << child.out;
+  EXPECT_EQ(child.out.find('\n'), child.out.size() - 1) << "one line: " << child.out;
+  EXPECT_NE(child.out.find("\"" + settings_file + "\" cannot be read"), std::string::npos) << child.out;
+  EXPECT_EQ(read_test_file(settings_file), old_text);
 }
 
 TEST(KwfSettingsTest, DataFolderIsFoundFromAnyWorkingDirectory) {

@@ -29,18 +29,28 @@ void clear_input_state() {
   for (int &option : kwf_option) option = 0;
 }
 
-}  // namespace
-
-std::string kwf_settings_file_for_home() {
+// What `read` finds after a headless start-up in the current HOME; empty when it fails.
+std::string after_headless_start(std::string (*read)()) {
   // Start-up may move to the data folder; the caller's folder counts for the real start.
   std::string old_directory = fs::current_path().string();
-  std::string name;
+  std::string found;
   if (kwf_initialize("Strumvale", 960, 540, 60, nullptr, nullptr, KWF_HEADLESS, nullptr))
-    name = kwf_config_filename;
+    found = read();
   kwf_finish();
   std::error_code ignored;
   fs::current_path(old_directory, ignored);
-  return name;
+  return found;
+}
+
+}  // namespace
+
+std::string kwf_settings_file_for_home() {
+  return after_headless_start([] { return std::string(kwf_config_filename); });
+}
+
+std::string kwf_data_folder_for_home() {
+  return after_headless_start(
+      [] { return std::string(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP)); });
 }
 
 KWF_SESSION::KWF_SESSION(const std::string &settings, int flags)

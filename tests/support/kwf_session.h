@@ -23,3 +23,7 @@ struct KWF_SESSION {
 
 // The framework's settings file name for the current HOME (found by a headless start-up).
 std::string kwf_settings_file_for_home();
+
+// The framework's user data folder for the current HOME, with a trailing "/" (found and
+// created by a headless start-up): where profiles and the song cache live.
+std::string kwf_data_folder_for_home();

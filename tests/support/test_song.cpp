@@ -14,6 +14,9 @@ namespace {
 constexpr int DIVISIONS = 480;
 constexpr uint32_t TEMPO_120 = 500000;  // microseconds a beat
 
+// The smallest chart a library accepts: one track holding only its end.
+const std::string EMPTY_CHART("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0", 26);
+
 uint32_t ticks(double beats) { return static_cast<uint32_t>(std::lround(beats * DIVISIONS)); }
 
 }  // namespace
@@ -42,4 +45,11 @@ bool write_test_song(const std::string &folder, const std::vector<TEST_SONG_NOTE
     if (ogg.empty() || !write_test_file(folder + "/" + stem, ogg)) return false;
   }
   return true;
+}
+
+bool write_minimal_song(const std::string &folder, const std::string &artist,
+                        const std::string &title) {
+  return write_test_file(folder + "/song.ini",
+                         "[song]\nartist = " + artist + "\nname = " + title + "\ndelay = 0\n") &&
+         write_test_file(folder + "/notes.mid", EMPTY_CHART);
 }

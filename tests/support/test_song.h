@@ -19,6 +19,10 @@ constexpr int TEST_SONG_DIFFICULTY = 3;
 // A note on every beat from beat 2 on, frets cycling green to orange.
 std::vector<TEST_SONG_NOTE> test_song_notes_every_beat(int count);
 
+// Writes a song folder that the library lists ("song.ini" and the smallest chart, one
+// track holding only its end); false on failure.
+bool write_minimal_song(const std::string &folder, const std::string &artist, const std::string &title);
+
 // Writes "notes.mid", "song.ini" (artist "Test Band", title "Test Song", plus
 // `ini_lines`) and, when `seconds` > 0, "song.ogg" and "guitar.ogg" of that length into
 // `folder`, creating it. False on failure.

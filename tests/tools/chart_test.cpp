@@ -1,6 +1,6 @@
 // strumvale-chart end to end: the built program run on a fixture song folder, its JSON
 // compared with what the chart and the library's identifier rules give, and its
-// failures on a folder without a chart and on a bad argument.
+// failures on a folder without a chart, an oversized "song.ini" and a bad argument.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,8 +70,14 @@ TEST(ChartTool, FailsWithOneErrorLine) {
   TEMP_HOME home;
   std::string empty_folder = home.path + "/empty";
   ASSERT_TRUE(write_test_file(empty_folder + "/song.ini", "[song]\n"));
+  // A "song.ini" past 1 MB is no song file (one of 10 MB took seconds to parse, twice).
+  std::string oversized_folder = home.path + "/oversized";
+  std::string chart = midi_file(0, 480, {midi_track(midi_chart_track({{96, 0, 10}}))});
+  ASSERT_TRUE(write_song_folder(oversized_folder, chart,
+                                "[song]\nname = Big\n# " + std::string(1 << 20, 'x') + "\n"));
   for (const std::string &arguments :
-       {"'" + empty_folder + "'", "'" + empty_folder + "' --length soon", std::string("")}) {
+       {"'" + empty_folder + "'", "'" + empty_folder + "' --length soon", std::string(""),
+        "'" + oversized_folder + "'"}) {
     RUN_RESULT run = run_chart_tool(arguments, home.path);
     EXPECT_NE(run.status, 0) << arguments;
     EXPECT_TRUE(run.out.empty()) << arguments;

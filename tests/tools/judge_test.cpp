@@ -1,11 +1,12 @@
 // strumvale-judge end to end: the built program on the packaged real songs (autoplay
 // must be flawless on every playable list), on a recorded input with deliberate late,
-// early, stray and missing strums, on a fixture song whose length comes from its stem,
-// and on bad arguments and input files.
+// early, stray and missing strums, on a fixture song whose length comes from its stem
+// (also a stem that claims an absurd length), and on bad arguments and input files.
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -251,16 +252,21 @@ INSTANTIATE_TEST_SUITE_P(NoFail, RecordedGameCut,
 
 // ---- A fixture song ----------------------------------------------------------------
 
-TEST(Judge, SongLengthComesFromTheLongestStem) {
-  TEMP_HOME home;
-  // 120 beats a minute at 480 divisions: a quarter note is 30 logic ticks.
+// A song folder whose track 1 holds `count` Expert notes, one every half second (a
+// quarter note at 120 beats a minute, 480 divisions: 30 logic ticks); false on failure.
+bool write_fixture_song(const std::string &folder, int count) {
   std::vector<MIDI_FIXTURE_NOTE> notes;
-  for (int i = 0; i < 8; i++) notes.push_back({96 + i % 5, static_cast<uint32_t>(480 * i), 120});
+  for (int i = 0; i < count; i++) notes.push_back({96 + i % 5, static_cast<uint32_t>(480 * i), 120});
   std::string midi = midi_file(1, 480,
                                {midi_track(midi_tempo(0, 500000) + midi_end_of_track()),
                                 midi_track(midi_chart_track(notes, "PART GUITAR"))});
+  return write_song_folder(folder, midi);
+}
+
+TEST(Judge, SongLengthComesFromTheLongestStem) {
+  TEMP_HOME home;
   std::string folder = home.path + "/Fixture Song";
-  ASSERT_TRUE(write_song_folder(folder, midi));
+  ASSERT_TRUE(write_fixture_song(folder, 8));
 
   PROGRAM_RUN silent = judge({folder, "--track", "1", "--difficulty", "3", "--autoplay"});
   EXPECT_NE(silent.exit_code, 0);
@@ -278,6 +284,23 @@ TEST(Judge, SongLengthComesFromTheLongestStem) {
   ASSERT_EQ(cut.exit_code, 0) << cut.err;
   EXPECT_EQ(json_grades(cut.out), (std::vector<int>{5, 5, 5, 5, 0, 0, 0, 0}));
   EXPECT_EQ(json_value(cut.out, "completion"), "50");
+}
+
+// A valid stem whose last page claims 2^31 x 44,100 samples: the end of the song lay
+// beyond what the tick clock can count, and the judge ran for ever.
+TEST(Judge, StemClaimingAnAbsurdLengthStillEnds) {
+  TEMP_HOME home;
+  std::string folder = home.path + "/Doctored Song";
+  ASSERT_TRUE(write_fixture_song(folder, 6));
+  std::string stem = ogg_with_last_granule(make_test_ogg(10.0), (int64_t{1} << 31) * 44100);
+  ASSERT_FALSE(stem.empty());
+  ASSERT_TRUE(write_test_file(folder + "/song.ogg", stem));
+
+  PROGRAM_RUN run = judge({folder, "--track", "1", "--difficulty", "3", "--autoplay"});
+  ASSERT_FALSE(run.timed_out) << "the judge never finished";
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(json_grades(run.out), std::vector<int>(6, 5));
+  EXPECT_EQ(json_value(run.out, "completion"), "100");
 }
 
 // ---- Failures ----------------------------------------------------------------------

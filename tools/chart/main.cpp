@@ -201,7 +201,7 @@ int main(int argc, char **argv) {
                 "\" (its notes.mid and song.ini must both be readable)");
   uint32_t checksum = 0;
   char id[SVL_SONG_LIST_ID_SIZE];
-  if (!svl_song_list_identify_song(ini.get(), &checksum, id, sizeof id))
+  if (!svl_song_list_identify_song(ini.get(), song->ini, &checksum, id, sizeof id))
     return fail(std::string("cannot identify the song in \"") + folder + "\"");
   if (with_beats && !svl_song_mark_beats(song.get(), length))
     return fail("out of memory while marking the beats");

@@ -33,7 +33,7 @@ constexpr const char *USAGE =
     "[--no-fail] [--av-delay TICKS] [--length SECONDS]";
 constexpr int DEFAULT_AV_DELAY = 15;
 constexpr int MAX_AV_DELAY = 6000;            // ticks either way: a hundred seconds
-constexpr double MAX_LENGTH_SECONDS = 86400;  // keeps the clock far from overflowing
+constexpr double MAX_LENGTH_SECONDS = SVL_SONG_AUDIO_MAX_LENGTH_SECONDS;  // as a song's stems
 constexpr int MIN_PLAYABLE_NOTES = 6;         // the game offers no smaller list
 
 struct OPTIONS {
