@@ -34,6 +34,7 @@
 #include "midi/io_allegro.h"
 #include "tests/support/kwf_session.h"
 #include "tests/support/midi_fixture.h"
+#include "tests/support/picture_missing_install.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_services.h"
 
@@ -183,6 +184,12 @@ class SongListScreen : public ::testing::Test {
   void add_playable_song(const std::string &folder, const std::string &artist, const std::string &title,
                          const std::vector<CHART_TRACK> &tracks = FOUR_TRACKS) {
     ASSERT_TRUE(write_song_folder(library + "/" + folder, chart_midi(tracks), song_ini(artist, title)));
+  }
+  // A library of one song, "Band - Tune", whose chart offers tracks 1, 3 and 4, on screen.
+  void list_one_playable_song() {
+    add_playable_song("a", "Band", "Tune");
+    build_list();
+    enter_song_list();
   }
   void add_numbered_songs(int count) {
     for (int i = 0; i < count; i++) add_song(numbered("song", i), numbered("Artist", i), numbered("Title", i));
@@ -622,9 +629,7 @@ TEST_F(SongListScreen, LeftAndRightPageThroughTheCollectionsViaMinusOne) {
 // --- Starting a song: the track and difficulty menus ---
 
 TEST_F(SongListScreen, EnterOpensTheTrackMenuOfTheOfferedTracks) {
-  add_playable_song("a", "Band", "Tune");
-  build_list();
-  enter_song_list();
+  list_one_playable_song();
   type("x");
   hold(ALLEGRO_KEY_ENTER);
   EXPECT_FALSE(kwf_key[ALLEGRO_KEY_ENTER]) << "used up: the menu does not take it too";
@@ -639,9 +644,7 @@ TEST_F(SongListScreen, EnterOpensTheTrackMenuOfTheOfferedTracks) {
 }
 
 TEST_F(SongListScreen, TrackThenDifficultyMenusAndTheWayBack) {
-  add_playable_song("a", "Band", "Tune");
-  build_list();
-  enter_song_list();
+  list_one_playable_song();
   press_fret(GREEN_FRET);
   ASSERT_EQ(instance->state, SVL_STATE_TRACK_SELECT);
   press_fret(STRUM_DOWN);
@@ -693,9 +696,7 @@ struct BROKEN_SONG_CASE {
 class SongListBrokenSong : public SongListScreen, public ::testing::WithParamInterface<BROKEN_SONG_CASE> {};
 
 TEST_P(SongListBrokenSong, IsNotUsedAndTheListSaysWhy) {
-  add_playable_song("a", "Band", "Tune");
-  build_list();
-  enter_song_list();
+  list_one_playable_song();
   GetParam().spoil(library + "/a");
   hold(ALLEGRO_KEY_ENTER);
   EXPECT_EQ(instance->state, SVL_STATE_SONG_SELECT);
@@ -732,9 +733,7 @@ class SongListMenuToggles : public SongListScreen, public ::testing::WithParamIn
 
 TEST_P(SongListMenuToggles, TogglesOnTheTrackAndDifficultyMenus) {
   const TOGGLE_CASE &c = GetParam();
-  add_playable_song("a", "Band", "Tune");
-  build_list();
-  enter_song_list();
+  list_one_playable_song();
   press(ALLEGRO_KEY_ENTER);
   for (int state : {SVL_STATE_TRACK_SELECT, SVL_STATE_DIFFICULTY_SELECT}) {
     ASSERT_EQ(instance->state, state);
@@ -845,9 +844,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, SongListWithoutSongs,
                          [](const ::testing::TestParamInfo<EMPTY_LIBRARY_CASE> &info) { return info.param.name; });
 
 TEST_F(SongListScreen, FilterMatchingNothingStartsNothing) {
-  add_playable_song("a", "Band", "Tune");
-  build_list();
-  enter_song_list();
+  list_one_playable_song();
   type("xq");
   ASSERT_EQ(instance->song_list->visible_entries, 0);
   press(ALLEGRO_KEY_ENTER);
@@ -920,9 +917,7 @@ class SongListBackground : public SongListScreen, public ::testing::WithParamInt
 
 TEST_P(SongListBackground, ShowsTheFlagsAndTheAutoplayCaption) {
   const BACKGROUND_CASE &c = GetParam();
-  add_playable_song("a", "Band", "Tune");
-  build_list();
-  enter_song_list();
+  list_one_playable_song();
   press(ALLEGRO_KEY_ENTER);
   instance->game.no_fail = c.no_fail;
   instance->game.autoplay = c.autoplay;
@@ -953,9 +948,7 @@ class SongListGameStart : public SongListScreen {
     REQUIRE_SOUND_SERVER();
     start_session(GAME_FLAGS);
     ASSERT_TRUE(svl_title_initialize(&instance->title, instance, nullptr));
-    add_playable_song("a", "Band", "Tune");
-    build_list();
-    enter_song_list();
+    list_one_playable_song();
   }
 
   // Song, "Bass", "Hard".
@@ -984,18 +977,12 @@ TEST_F(SongListGameStart, DifficultyChosenExitsTheTitleAndStartsTheGame) {
 }
 
 TEST_F(SongListGameStart, GameThatCannotStartReturnsToTheListWithTheTitleRebuilt) {
-  // A data folder of its own with every picture but the strike line.
-  fs::path install = fs::path(session->home.path) / "install";
-  fs::create_directories(install / "data");
-  for (const fs::directory_entry &file : fs::directory_iterator(fs::path(STRUMVALE_BUILD_DIR) / "data"))
-    if (file.path().extension() == ".png" && file.path().filename() != "beat_line.png")
-      fs::copy_file(file.path(), install / "data" / file.path().filename());
-  fs::path old_directory = fs::current_path();
-  fs::current_path(install);
+  PICTURE_MISSING_INSTALL install(session->home.path + "/install", "beat_line.png");
+  ASSERT_TRUE(install.entered);
   testing::internal::CaptureStdout();
   choose_bass_on_hard();
   std::string output = testing::internal::GetCapturedStdout();
-  fs::current_path(old_directory);
+  install.leave();
 
   EXPECT_EQ(instance->state, SVL_STATE_SONG_SELECT);
   EXPECT_NE(output.find("failed to initialize game\n"), std::string::npos) << output;
