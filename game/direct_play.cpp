@@ -21,6 +21,7 @@
 #include "game/song.h"
 #include "game/state.h"
 #include "game/state_game_results.h"
+#include "game/state_title.h"
 #include "kwf/kwf.h"
 #include "midi/io_allegro.h"
 
@@ -167,6 +168,8 @@ int svl_parse_direct_play(int argc, char **argv, SVL_DIRECT_PLAY *play) {
 
 bool svl_start_direct_play(SVL_INSTANCE *instance, SVL_DIRECT_PLAY *play) {
   direct_play_active = true;
+  // As when a song is chosen from the list: the title and its preview make way.
+  svl_title_exit(&instance->title);
   SVL_GAME *game = &instance->game;
   game->song = play->song;
   play->song = nullptr;

@@ -11,12 +11,14 @@
 #include "game/controller.h"
 #include "game/direct_play.h"
 #include "game/instance.h"
+#include "game/library.h"
 #include "game/profile.h"
 #include "game/resources.h"
 #include "game/song.h"
 #include "game/song_list.h"
 #include "game/state.h"
 #include "game/state_game.h"
+#include "game/state_title.h"
 #include "kwf/atlas.h"
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
@@ -32,62 +34,26 @@ constexpr int GAME_FLAGS = KWF_WANT_KEYBOARD | KWF_WANT_MOUSE | KWF_WANT_JOYSTIC
 static_assert(GAME_FLAGS == 335);
 
 constexpr const char *GAME_SECTION = "Strumvale";
-constexpr const char *SONGS_FOLDER = "data/songs";
-constexpr const char *COPYRIGHT_SONGS_FOLDER = "data/songs_copyright";
-constexpr const char *SONG_LIST_CACHE = "song_list.cache";
 constexpr int DEFAULT_AV_DELAY = 15;
-constexpr int FILENAME_SIZE = 1024;
 
 void app_logic(void *data);
 void app_render(void *data);
 
-// The player's own library: the first argument (remembered for later starts), else
-// the remembered one; null when there is none.
-const char *choose_user_library(int argc, char **argv) {
-  if (argc > 1) {
-    al_set_config_value(kwf_config, GAME_SECTION, "Library Path", argv[1]);
-    return argv[1];
-  }
-  return al_get_config_value(kwf_config, GAME_SECTION, "Library Path");
-}
-
-void add_library_folder(SVL_SONG_LIST *list, const char *folder) {
-  ALLEGRO_PATH *path = al_create_path_for_directory(folder);
-  if (!path) return;
-  svl_song_list_add_files(list, path, 0);
-  al_destroy_path(path);
-}
-
+// The player's library, counted and scanned with the game's own songs. False, after one
+// line saying so, when there is no song at all.
 bool build_song_library(SVL_INSTANCE *instance, int argc, char **argv) {
-  const char *user_folder = choose_user_library(argc, argv);
-  const char *folders[] = {SONGS_FOLDER, COPYRIGHT_SONGS_FOLDER, user_folder};
-
-  int songs = 0;
-  int collections = 0;
-  for (const char *folder : folders) {
-    if (!folder) continue;
-    songs += svl_song_list_count_files(folder, 0);
-    collections += svl_song_list_count_collections(folder, 0);
-  }
-  if (songs <= 0) {
+  const char *user_folder = svl_choose_library_folder(argc > 1 ? argv[1] : nullptr);
+  SVL_LIBRARY_COUNT count = svl_count_library(user_folder);
+  if (count.songs <= 0) {
     std::printf("No songs found!\n");
     return false;
   }
-  if (collections <= 0) std::printf("No collections found!\n");
-
-  char cache_filename[FILENAME_SIZE] = "";
-  kwf_get_filename(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP), SONG_LIST_CACHE,
-                   cache_filename, FILENAME_SIZE);
-  instance->song_list = svl_create_song_list(cache_filename, songs, collections);
+  if (count.collections <= 0) std::printf("No collections found!\n");
+  instance->song_list = svl_load_library(user_folder, count);
   if (!instance->song_list) {
     std::printf("Could not create the song list!\n");
     return false;
   }
-  for (const char *folder : folders) {
-    if (folder) add_library_folder(instance->song_list, folder);
-  }
-  svl_song_list_collect_files(instance->song_list);
-  svl_song_list_sort(instance->song_list, 0, nullptr);
   return true;
 }
 
@@ -117,6 +83,8 @@ bool app_initialize(SVL_INSTANCE *instance, int argc, char **argv) {
     std::printf("Could not load profiles!\n");
     return false;
   }
+  svl_title_initialize(&instance->title, instance, instance->song_list);
+  instance->title.input_block = 0;
   instance->state = SVL_STATE_TITLE;
 
   instance->game.av_delay = DEFAULT_AV_DELAY;
@@ -128,6 +96,7 @@ bool app_initialize(SVL_INSTANCE *instance, int argc, char **argv) {
   instance->list_score_difficulty = 3;
   instance->game.player[0].track = 0;
   instance->game.player[0].difficulty = 0;
+  svl_select_menu(&instance->title, SVL_MENU_MAIN);
   mfk_io_set_allegro_driver();
   return true;
 }
@@ -179,6 +148,7 @@ void app_render(void *data) {
 
 // Releases what app_initialize made, also after a start-up that stopped half way.
 void app_exit(SVL_INSTANCE *instance) {
+  svl_title_exit(&instance->title);
   if (instance->profiles) {
     svl_save_profiles(instance->profiles);
     svl_destroy_profiles(instance->profiles);
@@ -215,8 +185,9 @@ int main(int argc, char **argv) {
   } else {
     kwf_run();
   }
-  // Closing the window mid-song ends the game before the profiles are saved.
-  if (instance->state == SVL_STATE_GAME) svl_game_exit(&instance->game);
+  // Closing the window mid-song ends the game (storing nothing) before the profiles
+  // are saved; after the results or the A/V set-up the record is released the same way.
+  svl_game_exit(&instance->game);
   app_exit(instance);
   svl_destroy_instance(instance);
   return status;

@@ -1,6 +1,7 @@
 // The game-state machine: a table of each state's screen, consulted every tick and
 // every frame, and the transitions that lie between screens: the end of a game (scores
-// stored, results shown) and leaving the results.
+// stored, results shown), leaving the results for the song list, and leaving the A/V
+// set-up for the title.
 #include "game/state.h"
 
 #include "game/controller.h"
@@ -8,8 +9,11 @@
 #include "game/gui.h"
 #include "game/instance.h"
 #include "game/scores.h"
+#include "game/state_av_setup.h"
 #include "game/state_game.h"
 #include "game/state_game_results.h"
+#include "game/state_song_list.h"
+#include "game/state_title.h"
 #include "kwf/kwf.h"
 
 namespace {
@@ -24,6 +28,9 @@ void end_game(SVL_INSTANCE *instance) {
   if (svl_is_direct_play()) svl_print_direct_play_results(instance);
 }
 
+void title_logic(SVL_INSTANCE *instance) { svl_title_logic(&instance->title, instance); }
+void title_render(SVL_INSTANCE *instance) { svl_title_render(&instance->title); }
+
 void game_logic(SVL_INSTANCE *instance) {
   svl_game_logic(&instance->game);
   if (instance->game.done) end_game(instance);
@@ -37,11 +44,19 @@ void results_logic(SVL_INSTANCE *instance) {
   bool red_fret = guitar && guitar->state[SVL_GUITAR_RED_FRET].pressed;
   if (!kwf_key[ALLEGRO_KEY_ESCAPE] && !kwf_key[ALLEGRO_KEY_BACK] && !red_fret) return;
   svl_game_exit(&instance->game);
+  svl_title_initialize(&instance->title, instance, instance->song_list);
   instance->state = SVL_STATE_SONG_SELECT;
   kwf_key[ALLEGRO_KEY_ESCAPE] = false;
   kwf_key[ALLEGRO_KEY_BACK] = false;
-  // A direct play has no song list to go back to: the program's work is done.
-  if (svl_is_direct_play()) kwf_exit();
+}
+
+// The set-up ends its own game record when the player leaves it.
+void av_setup_logic(SVL_INSTANCE *instance) {
+  svl_state_av_setup_logic(instance);
+  if (!instance->game.done) return;
+  svl_title_initialize(&instance->title, instance, instance->song_list);
+  svl_set_pointer_visible(true);
+  instance->state = SVL_STATE_TITLE;
 }
 
 struct STATE_SCREEN {
@@ -49,16 +64,15 @@ struct STATE_SCREEN {
   void (*render)(SVL_INSTANCE *instance);
 };
 
-// Indexed by state. A screen joins the program by filling its row; an empty row is a
-// state whose screen the program does not have, which then shows and does nothing.
+// Indexed by state: SVL_STATE_TITLE to SVL_STATE_AV_SETUP.
 constexpr STATE_SCREEN state_screen[] = {
-    {nullptr, nullptr},                        // SVL_STATE_TITLE
-    {nullptr, nullptr},                        // SVL_STATE_SONG_SELECT
-    {nullptr, nullptr},                        // SVL_STATE_TRACK_SELECT
-    {nullptr, nullptr},                        // SVL_STATE_DIFFICULTY_SELECT
-    {game_logic, game_render},                 // SVL_STATE_GAME
-    {results_logic, svl_game_results_render},  // SVL_STATE_RESULTS
-    {nullptr, nullptr},                        // SVL_STATE_AV_SETUP
+    {title_logic, title_render},  // SVL_STATE_TITLE
+    {svl_state_song_list_song_select_logic, svl_state_song_list_song_select_render},
+    {svl_state_song_list_track_select_logic, svl_state_song_list_track_select_render},
+    {svl_state_song_list_difficulty_select_logic, svl_state_song_list_difficulty_select_render},
+    {game_logic, game_render},                                   // SVL_STATE_GAME
+    {results_logic, svl_game_results_render},                    // SVL_STATE_RESULTS
+    {av_setup_logic, svl_state_av_setup_render},                 // SVL_STATE_AV_SETUP
 };
 constexpr int STATE_COUNT = static_cast<int>(sizeof(state_screen) / sizeof(state_screen[0]));
 static_assert(STATE_COUNT == SVL_STATE_AV_SETUP + 1);
@@ -72,10 +86,10 @@ const STATE_SCREEN *screen_of(const SVL_INSTANCE *instance) {
 
 void svl_state_logic(SVL_INSTANCE *instance) {
   const STATE_SCREEN *screen = screen_of(instance);
-  if (screen && screen->logic) screen->logic(instance);
+  if (screen) screen->logic(instance);
 }
 
 void svl_state_render(SVL_INSTANCE *instance) {
   const STATE_SCREEN *screen = screen_of(instance);
-  if (screen && screen->render) screen->render(instance);
+  if (screen) screen->render(instance);
 }

@@ -121,13 +121,6 @@ void release_game_media(SVL_GAME *game) {
 
 bool audio_device_up() { return (kwf_flags & KWF_WANT_AUDIO) != 0; }
 
-// Starts the song audio with the logic timer held, as a start may wait for the mixer.
-void start_song_audio(SVL_GAME *game) {
-  kwf_stop_logic_timer();
-  svl_set_song_audio_playing(game->song_audio, true);
-  kwf_start_logic_timer();
-}
-
 void clear_back_keys() {
   kwf_key[ALLEGRO_KEY_ESCAPE] = false;
   kwf_key[ALLEGRO_KEY_BACK] = false;
@@ -281,7 +274,7 @@ void svl_game_play_tick(SVL_GAME *game) {
   if (game->position >= 0 && !game->done && !game->song_audio->playing && audio_device_up()) {
     if (game->position > 0)
       svl_set_song_audio_position(game->song_audio, static_cast<double>(game->position) / SVL_TICKS_PER_SECOND);
-    start_song_audio(game);
+    svl_play_song_audio(game->song_audio);
   }
 
   int old_position = game->position++;
@@ -306,7 +299,7 @@ int menu_proc_paused_resume(void *data, int, KWF_GUI *) {
     svl_song_hide_prior_notes(game->song, player->track, player->difficulty, player->next_note[0]);
   for (int slot = 0; slot < SVL_SONG_AUDIO_MAX_STREAMS; slot++)
     svl_set_song_audio_stream_gain(game->song_audio, slot, 1.0f);
-  if (game->position >= 0 && audio_device_up()) start_song_audio(game);
+  if (game->position >= 0) svl_play_song_audio(game->song_audio);
   svl_set_pointer_visible(false);
   game->paused = 0;
   return 1;
@@ -337,6 +330,15 @@ void svl_game_render(SVL_GAME *game, SVL_INSTANCE *instance) {
                              al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.5f));
     kwf_render_gui(game->pause_menu);
   }
+}
+
+bool svl_play_song_audio(SVL_SONG_AUDIO *audio) {
+  if (!audio || !audio_device_up()) return false;
+  bool timer_running = kwf_timer && al_get_timer_started(kwf_timer);
+  if (timer_running) kwf_stop_logic_timer();
+  bool started = svl_set_song_audio_playing(audio, true);
+  if (timer_running) kwf_start_logic_timer();
+  return started;
 }
 
 void svl_game_exit(SVL_GAME *game) {

@@ -85,6 +85,11 @@ void svl_game_logic(SVL_GAME *game);
 // instance's font, and the pause menu over a shade while paused.
 void svl_game_render(SVL_GAME *game, SVL_INSTANCE *instance);
 
+// Starts song audio when there is an audio device, with the logic timer stopped around
+// the start (which may wait for the mixer) when the timer runs. False when nothing
+// started (no device, or a stream that cannot play).
+bool svl_play_song_audio(SVL_SONG_AUDIO *audio);
+
 // Releases what svl_game_initialize made, and the chart; safe on a record never started.
 void svl_game_exit(SVL_GAME *game);
 

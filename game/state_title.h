@@ -59,3 +59,31 @@ void svl_select_menu(SVL_TITLE *title, int slot);
 // the slot left empty, when the menu cannot be made.
 bool svl_create_profiles_menu(SVL_INSTANCE *instance);
 bool svl_create_controller_menu(SVL_INSTANCE *instance);
+
+// Menu callbacks: each takes the instance, the element's index and the menu, returns 1.
+int svl_menu_proc_play(void *data, int index, KWF_GUI *menu);           // profiles menu
+int svl_menu_proc_options(void *data, int index, KWF_GUI *menu);        // options menu
+int svl_menu_proc_quit(void *data, int index, KWF_GUI *menu);           // "Exit to OS?"
+int svl_menu_proc_exit_yes(void *data, int index, KWF_GUI *menu);       // ends the main loop
+int svl_menu_proc_exit_no(void *data, int index, KWF_GUI *menu);        // main menu
+// Profile line i + 1 (after the caption) chooses profile i and enters the song list.
+int svl_menu_proc_profiles_select(void *data, int index, KWF_GUI *menu);
+// "New Profile" starts typing a name into svl_new_profile_buffer.
+int svl_menu_proc_profiles_new(void *data, int index, KWF_GUI *menu);
+// Ends the typing; a name with a character other than a space becomes a new profile.
+int svl_menu_proc_profiles_new_ok(void *data, int index, KWF_GUI *menu);
+int svl_menu_proc_profiles_new_cancel(void *data, int index, KWF_GUI *menu);
+int svl_menu_proc_options_controllers(void *data, int index, KWF_GUI *menu);
+// Binding line i + 1 captures a new input for binding i and stores the guitar.
+int svl_menu_proc_options_controller_set(void *data, int index, KWF_GUI *menu);
+int svl_menu_proc_options_controller_back(void *data, int index, KWF_GUI *menu);
+// Starts the A/V delay set-up on the first song of the library.
+int svl_menu_proc_options_av_setup(void *data, int index, KWF_GUI *menu);
+// The native folder chooser; a chosen folder rebuilds the library and is remembered.
+int svl_menu_proc_options_library(void *data, int index, KWF_GUI *menu);
+// "Back" in the options and the profiles menus leads where "No" does: the main menu.
+constexpr int (*svl_menu_proc_options_back)(void *, int, KWF_GUI *) = svl_menu_proc_exit_no;
+constexpr int (*svl_menu_proc_profiles_back)(void *, int, KWF_GUI *) = svl_menu_proc_exit_no;
+
+// Key callback of the new profile's text entry: Enter confirms the name.
+void svl_new_profile_entry_callback(void *data, int key);
