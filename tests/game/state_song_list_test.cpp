@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ std::string numbered(const char *word, int i) {
   char text[32];
   std::snprintf(text, sizeof text, "%s %02d", word, i);
   return text;
+}
+
+// Table cases are named, in test names and in failure messages.
+template <typename CASE>
+std::string case_name(const ::testing::TestParamInfo<CASE> &info) {
+  return info.param.name;
 }
 
 void reset_song_list_module() {
@@ -313,6 +320,7 @@ struct NAVIGATION_CASE {
   int to;       // an entry, or LAST_ENTRY
   int screens;  // plus this many screens of lines
 };
+void PrintTo(const NAVIGATION_CASE &c, std::ostream *out) { *out << c.name; }
 
 class SongListNavigation : public SongListScreen, public ::testing::WithParamInterface<NAVIGATION_CASE> {};
 
@@ -344,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NAVIGATION_CASE{"PageDownPastTheEndGoesToTheFirst", MANY_SONGS - 3, ALLEGRO_KEY_PGDN, 0, 0},
                       NAVIGATION_CASE{"StrumUpMovesUp", 5, STRUM_UP, 4, 0},
                       NAVIGATION_CASE{"StrumDownMovesDown", 5, STRUM_DOWN, 6, 0}),
-    [](const ::testing::TestParamInfo<NAVIGATION_CASE> &info) { return info.param.name; });
+    case_name<NAVIGATION_CASE>);
 
 TEST_F(SongListScreen, AListShorterThanTheScreenNeverScrolls) {
   add_numbered_songs(3);
@@ -428,6 +436,7 @@ struct FLICK_CASE {
   const char *name;
   float step;  // finger movement a tick; the list moves the other way
 };
+void PrintTo(const FLICK_CASE &c, std::ostream *out) { *out << c.name; }
 
 class SongListFlick : public SongListScreen, public ::testing::WithParamInterface<FLICK_CASE> {};
 
@@ -474,7 +483,7 @@ TEST_P(SongListFlick, ListFollowsTheFingerThenCoastsToExactlyZero) {
 
 INSTANTIATE_TEST_SUITE_P(Directions, SongListFlick,
                          ::testing::Values(FLICK_CASE{"FingerMovesUp", -3.125f}, FLICK_CASE{"FingerMovesDown", 3.125f}),
-                         [](const ::testing::TestParamInfo<FLICK_CASE> &info) { return info.param.name; });
+                         case_name<FLICK_CASE>);
 
 TEST_F(SongListScreen, FingerPutOnACoastingListStopsIt) {
   add_numbered_songs(MANY_SONGS);
@@ -692,6 +701,7 @@ struct BROKEN_SONG_CASE {
   void (*spoil)(const std::string &folder);
   const char *reason;
 };
+void PrintTo(const BROKEN_SONG_CASE &c, std::ostream *out) { *out << c.name; }
 
 class SongListBrokenSong : public SongListScreen, public ::testing::WithParamInterface<BROKEN_SONG_CASE> {};
 
@@ -720,7 +730,7 @@ INSTANTIATE_TEST_SUITE_P(
         BROKEN_SONG_CASE{"NotesNotMidi",
                          [](const std::string &folder) { write_test_file(folder + "/notes.mid", "not a MIDI file"); },
                          "Its notes.mid or song.ini cannot be read."}),
-    [](const ::testing::TestParamInfo<BROKEN_SONG_CASE> &info) { return info.param.name; });
+    case_name<BROKEN_SONG_CASE>);
 
 struct TOGGLE_CASE {
   const char *name;
@@ -728,6 +738,7 @@ struct TOGGLE_CASE {
   bool no_fail;
   bool autoplay;
 };
+void PrintTo(const TOGGLE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class SongListMenuToggles : public SongListScreen, public ::testing::WithParamInterface<TOGGLE_CASE> {};
 
@@ -756,7 +767,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SongListMenuToggles,
                          ::testing::Values(TOGGLE_CASE{"OrangeFretNoFail", ORANGE_FRET, true, false},
                                            TOGGLE_CASE{"BlueFretAutoplay", BLUE_FRET, false, true},
                                            TOGGLE_CASE{"KeyAAutoplay", ALLEGRO_KEY_A, false, true}),
-                         [](const ::testing::TestParamInfo<TOGGLE_CASE> &info) { return info.param.name; });
+                         case_name<TOGGLE_CASE>);
 
 // --- Leaving for the title, and coming back ---
 
@@ -800,6 +811,7 @@ struct EMPTY_LIBRARY_CASE {
   const char *name;
   bool make_list;  // an empty list; else none at all
 };
+void PrintTo(const EMPTY_LIBRARY_CASE &c, std::ostream *out) { *out << c.name; }
 
 class SongListWithoutSongs : public SongListScreen, public ::testing::WithParamInterface<EMPTY_LIBRARY_CASE> {};
 
@@ -841,7 +853,7 @@ TEST_P(SongListWithoutSongs, EveryInputIsSafeTheScreenSaysSoAndEscapeStillLeaves
 INSTANTIATE_TEST_SUITE_P(Libraries, SongListWithoutSongs,
                          ::testing::Values(EMPTY_LIBRARY_CASE{"EmptyFolder", true},
                                            EMPTY_LIBRARY_CASE{"NoListAtAll", false}),
-                         [](const ::testing::TestParamInfo<EMPTY_LIBRARY_CASE> &info) { return info.param.name; });
+                         case_name<EMPTY_LIBRARY_CASE>);
 
 TEST_F(SongListScreen, FilterMatchingNothingStartsNothing) {
   list_one_playable_song();
@@ -912,6 +924,7 @@ struct BACKGROUND_CASE {
   bool autoplay;
   float rgb[3];
 };
+void PrintTo(const BACKGROUND_CASE &c, std::ostream *out) { *out << c.name; }
 
 class SongListBackground : public SongListScreen, public ::testing::WithParamInterface<BACKGROUND_CASE> {};
 
@@ -937,7 +950,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, SongListBackground,
                                            BACKGROUND_CASE{"NoFail", true, false, {0.25f, 0.25f, 0.5f}},
                                            BACKGROUND_CASE{"Autoplay", false, true, {0.25f, 0.5f, 0.25f}},
                                            BACKGROUND_CASE{"NoFailAndAutoplay", true, true, {0.25f, 0.5f, 0.5f}}),
-                         [](const ::testing::TestParamInfo<BACKGROUND_CASE> &info) { return info.param.name; });
+                         case_name<BACKGROUND_CASE>);
 
 // --- The game start, with the game's audio ---
 
