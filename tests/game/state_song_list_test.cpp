@@ -24,7 +24,6 @@
 #include "game/instance.h"
 #include "game/obfuscate.h"
 #include "game/profile.h"
-#include "game/resources.h"
 #include "game/song_list.h"
 #include "game/state.h"
 #include "game/state_game.h"
@@ -37,6 +36,7 @@
 #include "tests/support/midi_fixture.h"
 #include "tests/support/picture_missing_install.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_instance.h"
 #include "tests/support/test_services.h"
 
 namespace fs = std::filesystem;
@@ -155,11 +155,8 @@ class SongListScreen : public ::testing::Test {
     session = std::make_unique<KWF_SESSION>("", flags);
     ASSERT_TRUE(session->started);
     mfk_io_set_allegro_driver();
-    instance = svl_create_instance();
-    ASSERT_TRUE(svl_load_global_resources(instance));
-    instance->controller_state.controller = svl_create_guitar(nullptr);
-    instance->profiles = svl_load_profiles();
-    ASSERT_NE(instance->profiles, nullptr);
+    instance = create_test_instance();
+    ASSERT_NE(instance, nullptr);
     instance->game.player[0].profile = &instance->profiles->profile[0];
     instance->list_score_track = 1;
     instance->list_score_difficulty = 3;
@@ -173,13 +170,7 @@ class SongListScreen : public ::testing::Test {
   void TearDown() override {
     if (!instance) return;
     reset_song_list_module();
-    svl_game_exit(&instance->game);
-    svl_title_exit(&instance->title);
-    svl_destroy_song_list(instance->song_list);
-    svl_destroy_profiles(instance->profiles);
-    kwf_destroy_controller(instance->controller_state.controller);
-    svl_free_global_resources(instance);
-    svl_destroy_instance(instance);
+    destroy_test_instance(instance);
     session.reset();
   }
 
