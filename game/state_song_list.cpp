@@ -709,16 +709,7 @@ void svl_song_list_process_menu(SVL_INSTANCE *instance, KWF_GUI *menu) {
   if (instance->state != state) return;
   SVL_CONTROLLER_HOLDER *controller_state = &instance->controller_state;
   if (controller_state->input_mode != SVL_INPUT_MODE_TOUCH) svl_read_controller(controller_state);
-  if (kwf_key[ALLEGRO_KEY_ENTER] || binding_pressed(instance, SVL_GUITAR_GREEN_FRET)) {
-    kwf_key[ALLEGRO_KEY_ENTER] = false;
-    kwf_activate_selected_gui_element(menu, instance);
-  } else if (kwf_key[ALLEGRO_KEY_UP] || binding_pressed(instance, SVL_GUITAR_STRUM_UP)) {
-    kwf_select_previous_gui_element(menu);
-    kwf_key[ALLEGRO_KEY_UP] = false;
-  } else if (kwf_key[ALLEGRO_KEY_DOWN] || binding_pressed(instance, SVL_GUITAR_STRUM_DOWN)) {
-    kwf_select_next_gui_element(menu);
-    kwf_key[ALLEGRO_KEY_DOWN] = false;
-  }
+  svl_navigate_menu(menu, controller_state, instance);
 }
 
 void svl_state_song_list_track_select_logic(SVL_INSTANCE *instance) {
