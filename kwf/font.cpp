@@ -23,7 +23,7 @@ namespace {
 
 constexpr int FIRST_SHEET_SIZE = 256;
 // A font that needs more than this is refused rather than grown without end.
-constexpr int MAX_SHEET_SIZE = 8192;
+constexpr int MAX_SHEET_SIZE = 4096;
 constexpr int OUTLINE_MARGIN = 4;
 constexpr int PLAIN_MARGIN = 1;
 // Byte 179 is the superscript three; fonts without it get a half-size "3".

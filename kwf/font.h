@@ -44,7 +44,7 @@ struct KWF_TEXT_LINE_DATA {
 // A new font made from a TrueType file (".ttf", any case) at size pixels, or from a
 // bitmap-font image (any other path); flags KWF_FONT_OUTLINE outlines every glyph. Null
 // (with "font did not load" or "could not create sub-bitmap" on standard output) on
-// failure, also when the glyphs need a sheet larger than 8192 pixels. Free it with
+// failure, also when the glyphs need a sheet larger than 4096 pixels. Free it with
 // kwf_destroy_font.
 KWF_FONT *kwf_generate_font(const char *path, int size, int flags);
 // Loads a font file: the sheet image at path and the ".ini" beside it (missing: every
