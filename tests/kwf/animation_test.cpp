@@ -9,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,6 +19,7 @@
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
 #include "kwf/view.h"
+#include "tests/support/animation_fixture.h"
 #include "tests/support/image_fixture.h"
 #include "tests/support/kwf_canvas.h"
 #include "tests/support/kwf_session.h"
@@ -35,18 +35,7 @@ struct AnimationCloser {
 };
 using AnimationPtr = std::unique_ptr<KWF_ANIMATION, AnimationCloser>;
 
-// A 2x2 memory bitmap: red and blue on top, green and white below.
-ALLEGRO_BITMAP *make_quad_bitmap() {
-  ALLEGRO_BITMAP *bitmap = create_filled_bitmap(2, 2, al_map_rgb(255, 255, 255));
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-  al_set_target_bitmap(bitmap);
-  al_put_pixel(0, 0, al_map_rgb(255, 0, 0));
-  al_put_pixel(1, 0, al_map_rgb(0, 0, 255));
-  al_put_pixel(0, 1, al_map_rgb(0, 255, 0));
-  al_restore_state(&state);
-  return bitmap;
-}
+ALLEGRO_BITMAP *make_quad_bitmap() { return animation_quad_bitmap(); }
 
 // --- Frame at a tick ----------------------------------------------------------------
 
@@ -139,31 +128,13 @@ TEST(AnimationFrames, TablesRefuseWhatTheyCannotHold) {
 
 // --- Files --------------------------------------------------------------------------
 
-// The bytes of a framework float: a length byte and the "%f" text.
-std::string float_field(float value) {
-  char text[64];
-  int n = std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-  return std::string(1, static_cast<char>(n)) + std::string(text, n);
-}
-std::string le16(int value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
-std::string le32(int64_t value) {
-  std::string bytes;
-  for (int i = 0; i < 4; i++) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return bytes;
-}
-std::string header(int version) { return std::string("DEDAD\0\0\0\0\0\0", 11) + static_cast<char>(version); }
-std::string frame_bytes(int bitmap, int ticks) {
-  std::string bytes = le16(bitmap);
-  for (float value : {1.5f, -2.25f, 3.0f, 8.0f, 6.0f, 0.5f}) bytes += float_field(value);
-  return bytes + le32(ticks) + le32(0);
-}
-std::string embedded(const std::string &png) { return le32(static_cast<int64_t>(png.size())) + png; }
-std::string quad_png() {
-  ALLEGRO_BITMAP *bitmap = make_quad_bitmap();
-  std::string bytes = png_bytes(bitmap);
-  al_destroy_bitmap(bitmap);
-  return bytes;
-}
+// Short names for the file pieces.
+std::string le16(int value) { return animation_le16(value); }
+std::string le32(int64_t value) { return animation_le32(value); }
+std::string header(int version) { return animation_header(version); }
+std::string frame_bytes(int bitmap, int ticks) { return animation_frame(bitmap, ticks); }
+std::string embedded(const std::string &png) { return animation_embedded(png); }
+std::string quad_png() { return animation_quad_png(); }
 
 struct AnimationFileTest : ::testing::Test {
   std::unique_ptr<KWF_SESSION> session;  // headless: embedded images need the data folder

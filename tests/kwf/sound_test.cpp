@@ -135,9 +135,12 @@ TEST_F(SoundQueueTest, SamplesPlayAtOnce) {
 }
 
 TEST(SoundWithoutAudio, NothingPlaysOrQueues) {
+  REQUIRE_SOUND_SERVER();
   KWF_SESSION session("", KWF_HEADLESS);
   ASSERT_TRUE(session.started);
   ASSERT_FALSE(kwf_flags & KWF_WANT_AUDIO);
+  // Audio is there, but the framework was not started with it.
+  ASSERT_TRUE(al_install_audio());
   std::vector<int16_t> buffer(100);
   ALLEGRO_SAMPLE *sample = al_create_sample(buffer.data(), buffer.size(), 44100, ALLEGRO_AUDIO_DEPTH_INT16,
                                             ALLEGRO_CHANNEL_CONF_1, false);
