@@ -1,5 +1,6 @@
-// Sprite scene: an eight-frame animation drawn by code (a spinning plectrum), packed into
-// an atlas, and drawn as it is, mirrored, and rotating in depth.
+// Sprite scene: an eight-frame animation drawn by code (a plectrum with a spinning
+// stripe), packed into an atlas, and drawn doubled, doubled and mirrored, and turning
+// in depth.
 #include <cmath>
 
 #include <allegro5/allegro_primitives.h>
@@ -19,7 +20,8 @@ constexpr float LEFT = 520, TOP = 40;
 KWF_ANIMATION *sprite;
 KWF_ATLAS *atlas;
 
-// Frame i: an orange plectrum with a white stripe turned by i eighths of a half turn.
+// Frame i: an orange plectrum with a yellow mark and a white stripe turned by i eighths
+// of a half turn.
 ALLEGRO_BITMAP *draw_frame(int i) {
   ALLEGRO_BITMAP *bitmap = al_create_bitmap(FRAME_SIZE, FRAME_SIZE);
   if (!bitmap) return nullptr;
@@ -33,6 +35,8 @@ ALLEGRO_BITMAP *draw_frame(int i) {
   float c = FRAME_SIZE / 2.0f;
   al_draw_filled_circle(c, c - 6, 22, al_map_rgb(240, 120, 30));
   al_draw_filled_triangle(c - 21, c - 4, c + 21, c - 4, c, c + 28, al_map_rgb(240, 120, 30));
+  // A mark on one side only, so that the mirrored copy shows it on the other.
+  al_draw_filled_circle(c - 12, c + 8, 4, al_map_rgb(255, 230, 0));
   float angle = static_cast<float>(i * M_PI / FRAMES);
   float dx = 18 * std::cos(angle), dy = 18 * std::sin(angle);
   al_draw_line(c - dx, c - 4 - dy, c + dx, c - 4 + dy, al_map_rgb(255, 255, 255), 6);
@@ -66,8 +70,8 @@ void render(const SAMPLE *sample) {
   kwf_draw_scaled_animation(sprite, white, sample->tick, LEFT, TOP + 50, 0, 2, 0);
   kwf_draw_scaled_animation(sprite, white, sample->tick, LEFT + 220, TOP + 50, 0, 2,
                             KWF_ANIMATION_FLIP_HORIZONTAL);
-  kwf_draw_rotated_animation(sprite, white, sample->tick, FRAME_SIZE / 2.0f, FRAME_SIZE / 2.0f,
-                             LEFT + 170, TOP + 300, 300, sample->tick * 0.05f, 0);
+  kwf_draw_rotated_scaled_animation(sprite, white, sample->tick, FRAME_SIZE / 2.0f, FRAME_SIZE / 2.0f,
+                                    LEFT + 170, TOP + 300, 300, sample->tick * 0.05f, 2, 0);
 }
 
 void finish(SAMPLE *) {
