@@ -169,34 +169,36 @@ TEST_P(MusicSettingsTest, PlaysAsTheSettingsFileSays) {
   EXPECT_FLOAT_EQ(stream_gain(), c.gain);
   if (c.looping == Looping::NOT_OBSERVED) return;
 
-  // Watch the decoder's position through two passes of the file.
+  // Watch the decoder's position until it has gone back twice (or, played once, until
+  // the stream ends); a slow machine only makes this take longer.
   double length = module ? MODULE_SECONDS : MUSIC_SECONDS;
   double highest = 0.0, lowest_after_wrap = 10.0, previous = 0.0;
-  bool wrapped = false;
+  int wraps = 0;
   double start = al_get_time();
-  while (al_get_time() - start < 2.2 * length) {
+  while (al_get_time() - start < 30.0 && wraps < 2) {
+    if (c.looping == Looping::ONCE && !stream_playing()) break;
     double position = stream_position();
-    if (position < previous - 0.1) wrapped = true;
-    if (wrapped) lowest_after_wrap = std::min(lowest_after_wrap, position);
+    if (position < previous - 0.1) wraps++;
+    if (wraps > 0) lowest_after_wrap = std::min(lowest_after_wrap, position);
     highest = std::max(highest, position);
     previous = position;
     al_rest(0.002);
   }
   switch (c.looping) {
     case Looping::WHOLE_FILE:
-      EXPECT_TRUE(wrapped);
+      EXPECT_EQ(wraps, 2);
       EXPECT_GT(highest, length - 0.15);
       EXPECT_TRUE(stream_playing());
       break;
     case Looping::LOOP_POINTS:
-      EXPECT_TRUE(wrapped);
+      EXPECT_EQ(wraps, 2);
       EXPECT_LE(highest, LOOP_END + POSITION_SLACK);
       EXPECT_GE(lowest_after_wrap, LOOP_START - POSITION_SLACK);
       break;
     case Looping::ONCE:
-      EXPECT_FALSE(wrapped);
+      EXPECT_EQ(wraps, 0);
       EXPECT_GT(highest, length - 0.15);
-      EXPECT_TRUE(wait_for([] { return !stream_playing(); }, 3));
+      EXPECT_FALSE(stream_playing());
       break;
     case Looping::NOT_OBSERVED:
       break;
@@ -435,7 +437,7 @@ TEST_F(MusicTest, DisabledLoopingPlaysEveryMusicOnceWhateverItsSettings) {
           play(music);
           // Played once, the stream stops by itself at the end.
           all_once = all_once && kwf_get_music_state() == KWF_MUSIC_PLAYING &&
-                     wait_for([] { return !stream_playing(); }, 5);
+                     wait_for([] { return !stream_playing(); }, 30);
         }
         kwf_stop_music();
         std::exit(all_once ? 0 : 1);

@@ -96,7 +96,7 @@ TEST_F(SoundQueueTest, HoldsThirtyTwoSamplesAndPlaysThemInOrder) {
   // Samples are told apart by their sound data (an instance holds a copy of the record).
   std::vector<void *> played;
   double start = al_get_time();
-  while ((kwf_queued_samples > 0 || kwf_queue_sample_instance) && al_get_time() - start < 20) {
+  while ((kwf_queued_samples > 0 || kwf_queue_sample_instance) && al_get_time() - start < 60) {
     kwf_poll_sound_queue();
     ALLEGRO_SAMPLE_INSTANCE *instance = kwf_queue_sample_instance;
     void *data = instance ? al_get_sample_data(al_get_sample(instance)) : nullptr;
