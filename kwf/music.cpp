@@ -91,6 +91,15 @@ void wait_for_music_thread() {
   kwf_music_thread = nullptr;
 }
 
+// Pause (false) or resume (true) under the music mutex, so a start in progress comes first.
+void set_music_playing(bool playing) {
+  if (!kwf_music_mutex) return;
+  MusicLock lock;
+  if (!kwf_stream) return;
+  al_set_audio_stream_playing(kwf_stream, playing);
+  kwf_set_music_state(playing ? KWF_MUSIC_PLAYING : KWF_MUSIC_PAUSED);
+}
+
 bool is_module(const char *path) {
   const char *name = std::strrchr(path, '/');
   const char *dot = std::strrchr(name ? name : path, '.');
@@ -228,21 +237,9 @@ void kwf_stop_music(void) {
   kwf_set_music_state(KWF_MUSIC_STOPPED);
 }
 
-void kwf_pause_music(void) {
-  if (!kwf_music_mutex) return;
-  MusicLock lock;
-  if (!kwf_stream) return;
-  al_set_audio_stream_playing(kwf_stream, false);
-  kwf_set_music_state(KWF_MUSIC_PAUSED);
-}
+void kwf_pause_music(void) { set_music_playing(false); }
 
-void kwf_resume_music(void) {
-  if (!kwf_music_mutex) return;
-  MusicLock lock;
-  if (!kwf_stream) return;
-  al_set_audio_stream_playing(kwf_stream, true);
-  kwf_set_music_state(KWF_MUSIC_PLAYING);
-}
+void kwf_resume_music(void) { set_music_playing(true); }
 
 void kwf_set_music_volume(float volume) {
   MusicLock lock;

@@ -2,46 +2,34 @@
 // managed resources), asked for the frame of many ticks, drawn into a memory bitmap,
 // cloned and destroyed.
 #include <allegro5/allegro.h>
-#include <allegro5/allegro_image.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "kwf/animation.h"
-#include "kwf/kwf.h"
 #include "kwf/resource.h"
 #include "kwf/view.h"
+#include "tests/support/kwf_canvas.h"
 
 namespace {
 
-std::string folder;
+// What every run uses: a memory canvas seen through a view, and a folder of its own
+// (removed at exit) for the animation file.
+struct STAGE {
+  TEMP_FOLDER folder;
+  KWF_CANVAS canvas{128, 128};
+  KWF_TEST_VIEW view{128, 128};
+  std::string path = folder.path + "/fuzz.ani";
+};
 
-void remove_folder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
-
-// Allegro and a memory canvas seen through a view; the animation's path, or empty.
-std::string set_up() {
-  if (!al_init() || !al_init_image_addon()) return {};
-  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-  std::string pattern = (std::filesystem::temp_directory_path() / "animation-fuzz.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  folder = pattern;
-  std::atexit(remove_folder);
-  ALLEGRO_BITMAP *canvas = al_create_bitmap(128, 128);
-  if (!canvas) return {};
-  al_set_target_bitmap(canvas);
-  kwf_virtual_display_width = 128;
-  kwf_virtual_display_height = 128;
-  kwf_default_view = kwf_create_view(0, 0, 128, 128, 64, 64, 0);
-  if (!kwf_default_view) return {};
-  kwf_select_view(kwf_default_view);
-  return folder + "/fuzz.ani";
+STAGE *set_up() {
+  if (!start_allegro_for_drawing()) return nullptr;
+  static STAGE stage;
+  kwf_select_view(stage.view.view);
+  return &stage;
 }
 
 void exercise(const KWF_ANIMATION *animation) {
@@ -58,11 +46,11 @@ void exercise(const KWF_ANIMATION *animation) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string path = set_up();
-  if (path.empty()) return 0;
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
+  static STAGE *stage = set_up();
+  if (!stage) return 0;
+  std::ofstream(stage->path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-  KWF_ANIMATION *animation = kwf_load_animation(path.c_str());
+  KWF_ANIMATION *animation = kwf_load_animation(stage->path.c_str());
   if (!animation) return 0;
   exercise(animation);
   KWF_ANIMATION *copy = kwf_clone_animation(animation);

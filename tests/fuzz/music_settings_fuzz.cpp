@@ -8,44 +8,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "kwf/kwf.h"
 #include "kwf/music.h"
+#include "tests/support/kwf_canvas.h"
 #include "tests/support/ogg_writer.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-std::string folder;
+// Audio with the default mixer, and the music "music.ogg" in a folder of its own
+// (removed at exit).
+struct STAGE {
+  TEMP_FOLDER folder;
+  std::string music_path = folder.path + "/music.ogg";
+  std::string settings_path = folder.path + "/music.ini";
+};
 
-void remove_folder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
-
-// Audio with the default mixer, and the music "music.ogg"; its path, or empty.
-std::string set_up() {
-  if (!al_init() || !al_install_audio() || !al_init_acodec_addon() || !al_reserve_samples(1)) return {};
+STAGE *set_up() {
+  if (!al_init() || !al_install_audio() || !al_init_acodec_addon() || !al_reserve_samples(1)) return nullptr;
   kwf_flags |= KWF_WANT_AUDIO;
-  std::string pattern = (std::filesystem::temp_directory_path() / "music-fuzz.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  folder = pattern;
-  std::atexit(remove_folder);
-  std::string path = folder + "/music.ogg";
-  return write_test_file(path, make_test_ogg(0.5)) ? path : std::string();
+  static STAGE stage;
+  return write_test_file(stage.music_path, make_test_ogg(0.5)) ? &stage : nullptr;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string path = set_up();
-  if (path.empty()) std::abort();  // no sound server: nothing would be tested
-  std::ofstream(folder + "/music.ini", std::ios::binary | std::ios::trunc)
+  static STAGE *stage = set_up();
+  if (!stage) std::abort();  // no sound server: nothing would be tested
+  std::ofstream(stage->settings_path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-  if (!kwf_play_music(path.c_str())) std::abort();
+  if (!kwf_play_music(stage->music_path.c_str())) std::abort();
   while (kwf_get_music_state() == KWF_MUSIC_LOADING) al_rest(0.0005);
   if (kwf_music_mutex) {
     al_lock_mutex(kwf_music_mutex);

@@ -451,28 +451,17 @@ TEST_F(AnimationFileTest, AtlasTooSmallForABitmapReportsIt) {
 // and a quad animation: frame 0 is the quad drawn 40 x 40 at offset 0; frame 1 the quad
 // 20 x 40.
 struct AnimationDrawTest : ::testing::Test {
-  KWF_VIEW *saved_default = nullptr, *saved_current = nullptr, *view = nullptr;
+  KWF_TEST_VIEW game_view{960, 540};
+  KWF_VIEW *view = game_view.view;
   AnimationPtr animation;
   void SetUp() override {
     ASSERT_TRUE(start_allegro_for_drawing());
-    saved_default = kwf_default_view;
-    saved_current = kwf_current_view;
-    kwf_virtual_display_width = 960;
-    kwf_virtual_display_height = 540;
-    view = kwf_create_view(0, 0, 960, 540, 480, 270, KWF_KEEP_ASPECT);
-    ASSERT_NE(view, nullptr);
-    kwf_default_view = view;
     animation.reset(kwf_create_animation());
     kwf_animation_add_bitmap(animation.get(), make_quad_bitmap());
     kwf_animation_add_frame(animation.get(), 0, 0, 0, 0, 40, 40, 0, 1, 0);
     kwf_animation_add_frame(animation.get(), 0, 0, 0, 0, 20, 40, 0, 1, 0);
   }
-  void TearDown() override {
-    animation.reset();
-    kwf_destroy_view(view);
-    kwf_default_view = saved_default;
-    kwf_current_view = saved_current;
-  }
+  void TearDown() override { animation.reset(); }
 };
 
 struct FLIP_CASE {

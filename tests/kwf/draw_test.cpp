@@ -17,28 +17,17 @@ constexpr unsigned CLEAR = 0u;
 
 // A 960x540 canvas seen through a one-to-one game view (vanishing point 480, 270).
 struct DrawTest : ::testing::Test {
-  KWF_VIEW *saved_default = nullptr, *saved_current = nullptr;
-  KWF_VIEW *view = nullptr;
+  KWF_TEST_VIEW game_view{960, 540};
+  KWF_VIEW *view = game_view.view;
   ALLEGRO_BITMAP *square = nullptr;  // 100 x 100, white
 
   void SetUp() override {
     ASSERT_TRUE(start_allegro_for_drawing());
-    saved_default = kwf_default_view;
-    saved_current = kwf_current_view;
-    kwf_virtual_display_width = 960;
-    kwf_virtual_display_height = 540;
-    view = kwf_create_view(0, 0, 960, 540, 480, 270, KWF_KEEP_ASPECT);
     ASSERT_NE(view, nullptr);
-    kwf_default_view = view;
     square = create_filled_bitmap(100, 100, al_map_rgb(255, 255, 255));
     ASSERT_NE(square, nullptr);
   }
-  void TearDown() override {
-    al_destroy_bitmap(square);
-    kwf_destroy_view(view);
-    kwf_default_view = saved_default;
-    kwf_current_view = saved_current;
-  }
+  void TearDown() override { al_destroy_bitmap(square); }
 };
 
 int count_drawn(ALLEGRO_BITMAP *bitmap) {

@@ -428,22 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A 960x540 canvas seen through a one-to-one view with its vanishing point at (480, 270).
 struct FontDrawTest : FontTest {
-  KWF_VIEW *saved_default = nullptr, *saved_current = nullptr, *view = nullptr;
-  void SetUp() override {
-    FontTest::SetUp();
-    saved_default = kwf_default_view;
-    saved_current = kwf_current_view;
-    kwf_virtual_display_width = 960;
-    kwf_virtual_display_height = 540;
-    view = kwf_create_view(0, 0, 960, 540, 480, 270, KWF_KEEP_ASPECT);
-    ASSERT_NE(view, nullptr);
-    kwf_default_view = view;
-  }
-  void TearDown() override {
-    kwf_destroy_view(view);
-    kwf_default_view = saved_default;
-    kwf_current_view = saved_current;
-  }
+  KWF_TEST_VIEW game_view{960, 540};
+  KWF_VIEW *view = game_view.view;
 };
 
 // First and last drawn column of a row; -1, -1 when the row is empty.

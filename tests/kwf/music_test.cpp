@@ -296,40 +296,47 @@ TEST_F(MusicTest, FadeStartsFromTheMusicsOwnGain) {
   EXPECT_TRUE(wait_for([] { return kwf_get_music_state() == KWF_MUSIC_STOPPED; }, 5));
 }
 
-// The fade ran on a detached thread and went on setting the gain of a stream that
-// stopping had destroyed.
-TEST_F(MusicTest, StoppingDuringAFadeEndsTheFadeFirst) {
-  play(write_music("theme.ogg"));
-  ASSERT_TRUE(kwf_fade_out_music(0.5f));
+// Plays a second of music and starts a fade of the given speed; returns once the fade
+// has begun to lower the gain.
+void start_fade(MusicTest &test, float speed) {
+  test.play(test.write_music("theme.ogg"));
+  ASSERT_TRUE(kwf_fade_out_music(speed));
   ASSERT_TRUE(wait_for([] { return stream_gain() < 0.99f; }, 3));
-  kwf_stop_music();
+}
+
+struct ENDING_CASE {
+  const char *name;
+  void (*end)();  // what ends the music
+};
+std::ostream &operator<<(std::ostream &out, const ENDING_CASE &c) { return out << c.name; }
+
+struct MusicEndingTest : MusicTest, ::testing::WithParamInterface<ENDING_CASE> {};
+
+// The fade ran on a detached thread and went on setting the gain of a stream that
+// stopping (or shutting down) had destroyed.
+TEST_P(MusicEndingTest, EndingDuringAFadeEndsTheFadeFirst) {
+  start_fade(*this, 0.5f);
+  GetParam().end();
   EXPECT_EQ(kwf_get_music_state(), KWF_MUSIC_STOPPED);
   EXPECT_FALSE(has_stream());
   EXPECT_EQ(thread_count(), threads_before);
 }
 
+INSTANTIATE_TEST_SUITE_P(Music, MusicEndingTest,
+                         ::testing::Values(ENDING_CASE{"Stopping", kwf_stop_music},
+                                           ENDING_CASE{"ShuttingDown", kwf_finish}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A fade of the old music went on after the music was replaced: it faded and then
 // stopped the new music (through a stream pointer that had been freed meanwhile).
 TEST_F(MusicTest, ReplacingDuringAFadeLeavesTheNewMusicAlone) {
-  play(write_music("theme.ogg"));
   std::string next = write_music("next.ogg", 3.0, 660);
-  ASSERT_TRUE(kwf_fade_out_music(2.0f));  // half a second
-  ASSERT_TRUE(wait_for([] { return stream_gain() < 0.99f; }, 3));
+  start_fade(*this, 2.0f);  // half a second
   play(next);
   ASSERT_EQ(kwf_get_music_state(), KWF_MUSIC_PLAYING);
   al_rest(1.0);  // twice as long as the old fade had left
   EXPECT_EQ(kwf_get_music_state(), KWF_MUSIC_PLAYING);
   EXPECT_FLOAT_EQ(stream_gain(), 1.0f);
-}
-
-TEST_F(MusicTest, ShuttingDownDuringAFadeLeavesNoThreadBehind) {
-  play(write_music("theme.ogg"));
-  ASSERT_TRUE(kwf_fade_out_music(0.5f));
-  ASSERT_TRUE(wait_for([] { return stream_gain() < 0.99f; }, 3));
-  kwf_finish();
-  EXPECT_EQ(kwf_get_music_state(), KWF_MUSIC_STOPPED);
-  EXPECT_FALSE(has_stream());
-  EXPECT_EQ(thread_count(), threads_before);
 }
 
 // Stopping while the music thread was still opening the file did nothing, and the music

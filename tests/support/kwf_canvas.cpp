@@ -1,4 +1,5 @@
-// Test support for drawing checks: memory-bitmap canvases, pixel probes, temporary folders.
+// Test support for drawing checks: memory-bitmap canvases, pixel probes, test views,
+// temporary folders.
 #include "tests/support/kwf_canvas.h"
 
 #include <cstdlib>
@@ -7,6 +8,9 @@
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_primitives.h>
 #include <gtest/gtest.h>
+
+#include "kwf/kwf.h"
+#include "kwf/view.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +52,26 @@ ALLEGRO_BITMAP *create_filled_bitmap(int width, int height, ALLEGRO_COLOR colour
   }
   al_restore_state(&state);
   return bitmap;
+}
+
+KWF_TEST_VIEW::KWF_TEST_VIEW(int width, int height)
+    : saved_default(kwf_default_view),
+      saved_current(kwf_current_view),
+      saved_width(kwf_virtual_display_width),
+      saved_height(kwf_virtual_display_height) {
+  kwf_virtual_display_width = width;
+  kwf_virtual_display_height = height;
+  view = kwf_create_view(0, 0, width, height, width / 2, height / 2, KWF_KEEP_ASPECT);
+  EXPECT_NE(view, nullptr) << "cannot create a view";
+  kwf_default_view = view;
+}
+
+KWF_TEST_VIEW::~KWF_TEST_VIEW() {
+  kwf_destroy_view(view);
+  kwf_default_view = saved_default;
+  kwf_current_view = saved_current;
+  kwf_virtual_display_width = saved_width;
+  kwf_virtual_display_height = saved_height;
 }
 
 TEMP_FOLDER::TEMP_FOLDER() {
