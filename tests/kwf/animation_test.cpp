@@ -495,17 +495,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FLIP_CASE{"DrawnFlippedBothWays", 0, 3, WHITE, GREEN, BLUE}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// First and last drawn column of a row; -1, -1 when the row is empty.
-std::pair<int, int> drawn_columns(ALLEGRO_BITMAP *bitmap, int row) {
-  int first = -1, last = -1;
-  for (int x = 0; x < al_get_bitmap_width(bitmap); x++)
-    if (pixel_rgba(bitmap, x, row) != CLEAR) {
-      if (first < 0) first = x;
-      last = x;
-    }
-  return {first, last};
-}
-
 TEST_F(AnimationDrawTest, MirroredFramesMoveAroundTheFirstFramesBox) {
   KWF_CANVAS canvas(960, 540);
   kwf_select_view(view);

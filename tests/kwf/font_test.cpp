@@ -432,17 +432,6 @@ struct FontDrawTest : FontTest {
   KWF_VIEW *view = game_view.view;
 };
 
-// First and last drawn column of a row; -1, -1 when the row is empty.
-std::pair<int, int> drawn_columns(ALLEGRO_BITMAP *bitmap, int row) {
-  int first = -1, last = -1;
-  for (int x = 0; x < al_get_bitmap_width(bitmap); x++)
-    if (pixel_rgba(bitmap, x, row) != CLEAR) {
-      if (first < 0) first = x;
-      last = x;
-    }
-  return {first, last};
-}
-
 struct ALIGN_CASE {
   const char *name;
   float adjust;

@@ -41,6 +41,16 @@ unsigned pixel_rgba(ALLEGRO_BITMAP *bitmap, int x, int y) {
   return (unsigned(r) << 24) | (unsigned(g) << 16) | (unsigned(b) << 8) | a;
 }
 
+std::pair<int, int> drawn_columns(ALLEGRO_BITMAP *bitmap, int row) {
+  int first = -1, last = -1;
+  for (int x = 0; x < al_get_bitmap_width(bitmap); x++)
+    if (pixel_rgba(bitmap, x, row) != 0u) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
+}
+
 ALLEGRO_BITMAP *create_filled_bitmap(int width, int height, ALLEGRO_COLOR colour) {
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);

@@ -3,6 +3,7 @@
 // afterwards.
 #pragma once
 #include <string>
+#include <utility>
 
 #include <allegro5/allegro.h>
 
@@ -22,6 +23,10 @@ struct KWF_CANVAS {
 
 // The pixel as 0xRRGGBBAA.
 unsigned pixel_rgba(ALLEGRO_BITMAP *bitmap, int x, int y);
+
+// First and last column of a row holding anything but transparent black; -1, -1 when
+// the row is empty.
+std::pair<int, int> drawn_columns(ALLEGRO_BITMAP *bitmap, int row);
 
 // A memory bitmap filled with one colour; the caller destroys it.
 ALLEGRO_BITMAP *create_filled_bitmap(int width, int height, ALLEGRO_COLOR colour);
