@@ -99,7 +99,8 @@ bool kwf_add_animation_to_atlas(KWF_ATLAS *atlas, KWF_ANIMATION *animation, int 
 // with KWF_ANIMATION_PLAY_ONCE. Null when no frame has a positive duration. The pointer
 // lives until the frame is deleted.
 KWF_ANIMATION_FRAME *kwf_animation_get_frame(const KWF_ANIMATION *animation, int tick);
-// The bitmap of that frame; null when there is none or its index names no bitmap.
+// The bitmap of that frame; null when there is none or its index names no bitmap. It
+// belongs to the animation (or the one sharing its bitmaps).
 ALLEGRO_BITMAP *kwf_animation_get_bitmap(const KWF_ANIMATION *animation, int tick);
 
 // Drawing the frame of tick in the current view, tinted with color; flags

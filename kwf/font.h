@@ -47,13 +47,15 @@ struct KWF_TEXT_LINE_DATA {
 // failure, also when the glyphs need a sheet larger than 4096 pixels. Free it with
 // kwf_destroy_font.
 KWF_FONT *kwf_generate_font(const char *path, int size, int flags);
-// Loads a font file: the sheet image at path and the ".ini" beside it (missing: every
-// rectangle, adjust and scale 0). Null when the image cannot be loaded or the settings
-// file is larger than 1 MiB. A rectangle that does not lie inside the sheet gets no
-// bitmap. Free it with kwf_destroy_font.
+// Loads a font file: the sheet image at path and the ".ini" beside it (path with its
+// extension replaced; missing: every rectangle, adjust and scale 0). The sheet's colours
+// are taken as stored, alpha already multiplied in, as kwf_save_font writes them. Null
+// when the image cannot be loaded or the settings file is larger than 1 MiB; values that
+// are not finite numbers count as 0, and a rectangle that does not lie inside the sheet
+// gets no bitmap. Free it with kwf_destroy_font.
 KWF_FONT *kwf_load_font(const char *path);
-// Writes the sheet to path and the settings to the ".ini" beside it; true when the
-// settings file was written.
+// Writes the sheet to path (any format Allegro saves, by extension) and the settings to
+// the ".ini" beside it; true when both were written.
 bool kwf_save_font(const KWF_FONT *font, const char *path);
 // Destroys every glyph sub-bitmap, the sheet and the record; accepts null.
 void kwf_destroy_font(KWF_FONT *font);
