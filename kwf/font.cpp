@@ -359,7 +359,8 @@ ALLEGRO_FONT *kwf_load_bitmap_font(const char *path) {
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS);
   al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-  ALLEGRO_BITMAP *image = al_load_bitmap(path);
+  // The rules below read the colours as the file holds them.
+  ALLEGRO_BITMAP *image = al_load_bitmap_flags(path, ALLEGRO_NO_PREMULTIPLIED_ALPHA);
   al_restore_state(&state);
   if (!image) return nullptr;
 
