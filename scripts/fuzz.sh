@@ -25,6 +25,9 @@ if [ -z "${PULSE_SERVER:-}" ]; then
   start_test_services
 fi
 
+# Leaks inside system libraries are known and listed; ours still stop a run.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0}
+
 seeds=$dir/corpus-seeds
 rm -rf "$seeds"
 mkdir -p "$seeds"
