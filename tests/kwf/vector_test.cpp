@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kwf/view.h"
+#include "tests/support/kwf_canvas.h"
 #include "tests/support/kwf_files.h"
 #include "tests/support/temp_home.h"
 
@@ -251,11 +253,12 @@ class VectorDrawTest : public VectorTest {
   void SetUp() override {
     ASSERT_NE(canvas.bitmap, nullptr);
     ASSERT_NE(game_view.view, nullptr);
+    kwf_select_view(game_view.view);  // once the canvas is the target
   }
   unsigned at(int x, int y) { return pixel_rgba(canvas.bitmap, x, y); }
 
   KWF_CANVAS canvas{960, 540};
-  KWF_GAME_VIEW game_view;  // selected after the canvas became the target
+  KWF_TEST_VIEW game_view{960, 540};
 };
 
 TEST_F(VectorDrawTest, SegmentAtDepthZeroLandsHalfAUnitIn) {
