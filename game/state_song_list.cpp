@@ -547,6 +547,8 @@ bool menu_screen_input(SVL_INSTANCE *instance) {
 
 }  // namespace
 
+void svl_state_song_list_exit() { destroy_menu(); }
+
 void svl_state_song_list_initialize(SVL_INSTANCE *instance) {
   svl_song_list_mouse_init = true;
   // The Enter or Escape that led here was typed too: it must not open the filter.
