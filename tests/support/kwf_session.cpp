@@ -1,9 +1,12 @@
 // Test support: framework start-up and shut-down around one test.
 #include "tests/support/kwf_session.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,14 @@ KWF_SESSION::KWF_SESSION(const std::string &settings, int flags)
   }
   clear_input_state();
   started = kwf_initialize("Strumvale", 960, 540, 60, nullptr, nullptr, flags, nullptr);
+  // The virtual X server shared by parallel tests, busy drawing for another test,
+  // now and then turns away a window (seen about once in a thousand starts under heavy
+  // load): one more start after a pause, said on the test's output.
+  if (!started && !(flags & KWF_HEADLESS)) {
+    std::fprintf(stderr, "The display was refused once; starting again.\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    started = kwf_initialize("Strumvale", 960, 540, 60, nullptr, nullptr, flags, nullptr);
+  }
 }
 
 KWF_SESSION::~KWF_SESSION() {
