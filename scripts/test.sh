@@ -29,7 +29,11 @@ export STRUMVALE_TEST_SERVICES=1
 # Each test runs once: a test that passes only on a second try is a fault to fix.
 status=0
 ctest --test-dir build --output-on-failure -j2 || status=1
-ctest --test-dir build-asan --output-on-failure -j2 || status=1
+# Libraries stay loaded in these runs, so the leak report can name them (see
+# tests/sanitizer/keep_libraries.cpp); the preload comes before the sanitizer's runtime.
+LD_PRELOAD=$root/build-asan/libkeep_libraries.so \
+  ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 \
+  ctest --test-dir build-asan --output-on-failure -j2 || status=1
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizer/tsan.supp" \
   ctest --test-dir build-tsan -R '^(Music|Sound)' --output-on-failure -j2 || status=1
 if [ -x scripts/fuzz.sh ]; then
