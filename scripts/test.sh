@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer), and runs every test of both builds against a real
-# X display and a real sound server. The framework's music and sound tests, which run
+# X display and a real sound server (the front end's long end-to-end roads in the plain
+# build only). The framework's music and sound tests, which run
 # threads of their own, run once more under ThreadSanitizer in a third tree that builds
 # only the framework's tests. Then runs the fuzz targets for a bounded time.
 set -euo pipefail
@@ -31,12 +32,14 @@ status=0
 ctest --test-dir build --output-on-failure -j2 || status=1
 # Libraries stay loaded in these runs, so the leak report can name them (see
 # tests/sanitizer/keep_libraries.cpp); the preload comes before the sanitizer's runtime.
+# The front end's whole roads through the real game (minutes of real-time play each) run
+# in the plain build only; every screen they cross is also tested here tick by tick.
 LD_PRELOAD=$root/build-asan/libkeep_libraries.so \
   ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 \
-  ctest --test-dir build-asan --output-on-failure -j2 || status=1
+  ctest --test-dir build-asan --output-on-failure -j2 -E '^FrontEndTest[.]' || status=1
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizer/tsan.supp" \
   ctest --test-dir build-tsan -R '^(Music|Sound)' --output-on-failure -j2 || status=1
 if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh || status=1
+  scripts/fuzz.sh 15 || status=1
 fi
 exit $status
