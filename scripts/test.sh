@@ -4,7 +4,7 @@
 # X display and a real sound server (the front end's long end-to-end roads in the plain
 # build only). The framework's music and sound tests, which run
 # threads of their own, run once more under ThreadSanitizer in a third tree that builds
-# only the framework's tests. Then runs the fuzz targets for a bounded time.
+# only those tests. Then runs the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,7 +14,7 @@ scripts/build.sh build
 scripts/build.sh build-asan -DSTRUMVALE_SANITIZE=ON -DSTRUMVALE_BENCH=OFF
 cmake -S . -B build-tsan -G Ninja -DSTRUMVALE_THREAD_SANITIZE=ON -DSTRUMVALE_BENCH=OFF \
   > build-tsan.configure.log 2>&1 || { cat build-tsan.configure.log; exit 1; }
-cmake --build build-tsan --target kwf_tests
+cmake --build build-tsan --target kwf_thread_tests
 
 source scripts/test-services.sh
 trap stop_test_services EXIT
