@@ -81,4 +81,4 @@ void finish(SAMPLE *) {
 
 }  // namespace
 
-const SAMPLE_SCENE sprite_scene = {"sprite", start, logic, render, finish};
+const SAMPLE_SCENE sprite_scene = {"sprite", MEDIA_PAGE, start, logic, render, finish};
