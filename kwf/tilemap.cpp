@@ -257,7 +257,7 @@ struct Span {
 bool plane_span(double scrolled, double unit, double origin, double tile_size, int screen,
                 int cells, Span *span) {
   double step = unit * tile_size;  // a tile's size on the screen
-  if (!std::isfinite(step) || step <= 0.0) return false;
+  if (!(step > 0.0 && step <= KWF_TILEMAP_MAX_DRAWN_TILE)) return false;
   double first_visible = unit * scrolled / step - origin / step;
   if (!std::isfinite(first_visible)) return false;
   double fitting = std::clamp(std::trunc(screen / step), 0.0, static_cast<double>(std::max(screen, 0)));
@@ -300,6 +300,7 @@ void render_grid(const KWF_TILEMAP_LAYER &layer, const Pass &pass) {
   int rows = std::min(kwf_virtual_display_height / tileset.height + 1, layer.height);
   double tile_width = static_cast<double>(pass.scale) * tileset.width;
   double tile_height = static_cast<double>(pass.scale) * tileset.height;
+  if (std::max(std::fabs(tile_width), std::fabs(tile_height)) > KWF_TILEMAP_MAX_DRAWN_TILE) return;
   PassState state(layer.flags & KWF_TILEMAP_LAYER_SOLID);
   for (int row = 0; row < rows; row++) {
     if (!layer.data[row]) continue;

@@ -22,6 +22,10 @@ constexpr int KWF_TILEMAP_MAX_LAYERS = 32;
 // A layer's width and height: the file stores them as signed 16-bit numbers.
 constexpr int KWF_TILEMAP_MAX_SIZE = 32767;
 constexpr int KWF_TILESET_ATLAS_SIZE = 1024;  // pixels on each side of a tileset's atlas
+// The largest a tile may appear on the screen, in virtual units: a layer whose tiles
+// would appear larger is not drawn. No screen shows more than a sliver of such a tile,
+// and drawing into a memory bitmap takes time in proportion to the size drawn.
+constexpr double KWF_TILEMAP_MAX_DRAWN_TILE = 16384;
 
 // Tile flags.
 constexpr int KWF_TILE_ANIMATED = 1;   // shows the tiles of its frame list in turn
@@ -83,8 +87,8 @@ int kwf_add_tile(KWF_TILESET *tileset, KWF_ANIMATION *animation);
 // The tile index to show for `tile` at animation tick `tick`: with KWF_TILE_ANIMATED and
 // n frame-list entries, entry tick mod n (never negative), or with KWF_TILE_PLAY_ONCE and
 // tick ≥ n the last entry; otherwise `tile` itself, also for an index naming no tile.
-// A frame_list_total above 1024 counts as 1024. The result may name no tile; drawing
-// then shows nothing.
+// A frame_list_total above 1024 counts as 1024, one of 0 or less as an empty list. The
+// result may name no tile; drawing then shows nothing.
 int kwf_get_tile(const KWF_TILESET *tileset, int tile, int tick);
 // Creates the tileset's 1024 × 1024 atlas and packs every tile's bitmaps into it (tiles
 // whose animation shares another's bitmaps are left to the owner). A tile that does not
@@ -154,7 +158,8 @@ int kwf_save_tilemap(const KWF_TILEMAP *map, const char *path);
 // bare (it does not repeat).
 // A solid layer replaces what lies under its tiles (no blending). Nothing is drawn for a
 // layer index out of range, a tileset without a positive tile size, a plane at or behind
-// the viewer, or a camera, layer position, scale or speed that is not a finite number.
+// the viewer, tiles that would appear larger than KWF_TILEMAP_MAX_DRAWN_TILE, or a
+// camera, layer position, scale or speed that is not a finite number.
 // Tile indices that name no tile (negative, beyond the tileset, or a frame-list entry
 // doing so) draw nothing. The blender and bitmap holding are as before afterwards.
 void kwf_render_tilemap(const KWF_TILEMAP *map, const KWF_TILESET *tileset, int layer, int tick,

@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "kwf/kwf.h"
 #include "kwf/tilemap.h"
 #include "tests/support/animation_fixture.h"
+#include "tests/support/kwf_session.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -130,8 +132,8 @@ bool write_seeds(const std::string &folder, const SEEDS &seeds) {
     return false;
   }
   for (const auto &[name, bytes] : seeds)
-    if (!write_test_file(folder + "/seed-" + name, bytes)) {
-      std::fprintf(stderr, "media_fuzz_seeds: cannot write %s/%s\n", folder.c_str(), name.c_str());
+    if (bytes.empty() || !write_test_file(folder + "/seed-" + name, bytes)) {
+      std::fprintf(stderr, "media_fuzz_seeds: cannot make or write %s/%s\n", folder.c_str(), name.c_str());
       return false;
     }
   return true;
@@ -148,7 +150,10 @@ int main(int argc, char **argv) {
   al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
   std::string folder = argv[1];
   bool ok = write_seeds(folder + "/font", font_seeds()) && write_seeds(folder + "/animation", animation_seeds()) &&
-            write_seeds(folder + "/music", music_seeds()) && write_seeds(folder + "/tileset", tileset_seeds()) &&
-            write_seeds(folder + "/tilemap", tilemap_seeds());
+            write_seeds(folder + "/music", music_seeds());
+  // Tile pictures are saved through the framework, which must be running for it.
+  KWF_SESSION session("", KWF_HEADLESS);
+  ok = ok && session.started && write_seeds(folder + "/tileset", tileset_seeds()) &&
+       write_seeds(folder + "/tilemap", tilemap_seeds());
   return ok ? 0 : 1;
 }

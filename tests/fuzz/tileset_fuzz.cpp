@@ -12,11 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "kwf/kwf.h"
 #include "kwf/resource.h"
 #include "kwf/tilemap.h"
 #include "kwf/view.h"
 #include "tests/fuzz/fuzz_memory_file.h"
 #include "tests/support/kwf_canvas.h"
+#include "tests/support/kwf_session.h"
 
 namespace {
 
@@ -26,9 +28,11 @@ struct TilemapDeleter {
   void operator()(KWF_TILEMAP *map) const { kwf_destroy_tilemap(map); }
 };
 
-// What every run uses: a memory canvas seen through a view, a folder of its own (removed
-// at exit) for the tileset file, and a map whose two layers hold the indices -1 to 14.
+// What every run uses: the framework started headless (saving pictures needs it), a
+// memory canvas seen through a view, a folder of its own (removed at exit) for the
+// tileset file, and a map whose two layers hold the indices -1 to 14.
 struct STAGE {
+  KWF_SESSION session{"", KWF_HEADLESS};
   TEMP_FOLDER folder;
   KWF_CANVAS canvas{64, 64};
   KWF_TEST_VIEW view{64, 64};
@@ -40,7 +44,7 @@ STAGE *set_up() {
   // The loader names pictures it cannot read on standard output; keep the log readable.
   if (!start_allegro_for_drawing() || !std::freopen("/dev/null", "w", stdout)) return nullptr;
   static STAGE stage;
-  if (!stage.map) return nullptr;
+  if (!stage.session.started || !stage.map) return nullptr;
   for (int layer = 0; layer < 2; layer++)
     for (int i = 0; i < 16; i++) stage.map->layer[layer]->data[i / 4][i % 4] = static_cast<int16_t>(i - 1);
   stage.map->layer[1]->flags = KWF_TILEMAP_LAYER_STATIC | KWF_TILEMAP_LAYER_SOLID;

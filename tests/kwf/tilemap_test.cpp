@@ -23,6 +23,7 @@
 #include "tests/support/animation_fixture.h"
 #include "tests/support/case_name.h"
 #include "tests/support/kwf_canvas.h"
+#include "tests/support/kwf_files.h"
 #include "tests/support/kwf_session.h"
 #include "tests/support/temp_home.h"
 
@@ -171,21 +172,12 @@ INSTANTIATE_TEST_SUITE_P(Tilemaps, TilemapSizeTest,
 
 // --- Files ----------------------------------------------------------------------------
 
-std::string le16(int value) { return animation_le16(value); }
-std::string le32(int64_t value) { return animation_le32(value); }
-// A framework float as stored: a length byte and the text.
-std::string float_text(const std::string &text) { return std::string(1, static_cast<char>(text.size())) + text; }
-std::string header(const char *name, int version) {
-  std::string bytes(name);
-  bytes.resize(16, '\0');
-  bytes[15] = static_cast<char>(version);
-  return bytes;
-}
+std::string header(const char *name, int version) { return padded_header(name, 16, version); }
 // An animation with no bitmaps and no frames.
 std::string empty_animation() { return animation_header(1) + le16(0) + le16(0) + le32(0); }
 // A tile record: empty picture, flags, frame list.
 std::string tile_record(int flags, const std::vector<int> &entries) {
-  std::string bytes = empty_animation() + le32(flags) + le32(static_cast<int64_t>(entries.size()));
+  std::string bytes = empty_animation() + le32(flags) + le32(static_cast<int>(entries.size()));
   for (int entry : entries) bytes += le16(entry);
   return bytes;
 }
@@ -213,21 +205,7 @@ std::string bytes_of(const std::function<int(ALLEGRO_FILE *)> &save, const std::
   return read_test_file(path);
 }
 
-struct TileFileTest : ::testing::Test {
-  std::unique_ptr<KWF_SESSION> session;  // headless: embedded images need the image add-on
-  TEMP_FOLDER folder;
-  int entries_before = 0;
-  void SetUp() override {
-    session = std::make_unique<KWF_SESSION>("", KWF_HEADLESS);
-    ASSERT_TRUE(session->started);
-    entries_before = kwf_resources;
-  }
-  void TearDown() override {
-    EXPECT_EQ(kwf_resources, entries_before) << "resource entries left behind";
-    session.reset();
-  }
-  std::string file(const std::string &name) const { return folder.path + "/" + name; }
-
+struct TileFileTest : KwfResourceFileTest {
   // Tile 0 has no picture; tile 1 is the quad with user values stored; tile 2 a green
   // strip with user values that are not stored and a frame list played once.
   TilesetPtr make_tileset() {
@@ -594,6 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PLANE_CASE{"ScrolledABillionUnits", 1e9f, -1e9f, 0, 0, 0, 0, 1, 1, 1, false},
                       PLANE_CASE{"LayerPositionAndParallaxSpeeds", 40, 30, 0, 5, -3, 0, 1, 0.5f, 0.25f, false},
                       PLANE_CASE{"ScaledTwice", 7, 0, 0, 0, 0, 0, 2, 1, 1, false},
+                      PLANE_CASE{"TilesAsLargeAsAllowed", 16300, 16300, 0, 0, 0, 0, 1024, 1, 1, false},
                       PLANE_CASE{"HalfSizeInTheDistance", 12, 4, 0, 0, 0, 160, 1, 1, 1, false},
                       PLANE_CASE{"CameraMovedBackward", 0, 0, -160, 0, 0, 0, 1, 1, 1, false},
                       PLANE_CASE{"SolidLayerDrawsTheEmptyTile", 20, 8, 0, 0, 0, 0, 1, 1, 1, true}),
@@ -694,6 +673,11 @@ INSTANTIATE_TEST_SUITE_P(
         NOTHING_CASE{"TilesetOfZeroSize", [](KWF_TILEMAP *, KWF_TILESET *t) { t->width = 0; }},
         NOTHING_CASE{"ZeroScale", [](KWF_TILEMAP *m, KWF_TILESET *) { m->layer[0]->scale = 0; }},
         NOTHING_CASE{"NegativeScale", [](KWF_TILEMAP *m, KWF_TILESET *) { m->layer[0]->scale = -1; }},
+        NOTHING_CASE{"TilesLargerThanAllowed", [](KWF_TILEMAP *m, KWF_TILESET *) { m->layer[0]->scale = 1025; }},
+        NOTHING_CASE{"StaticTilesLargerThanAllowed", [](KWF_TILEMAP *m, KWF_TILESET *) {
+                       m->layer[0]->flags = KWF_TILEMAP_LAYER_STATIC;
+                       m->layer[0]->scale = 1025;
+                     }},
         NOTHING_CASE{"PlaneBehindTheViewer", [](KWF_TILEMAP *m, KWF_TILESET *) { m->layer[0]->z = -FOCAL; }},
         NOTHING_CASE{"SpeedNotANumber", [](KWF_TILEMAP *m, KWF_TILESET *) { m->layer[0]->speed_x = NAN; }},
         NOTHING_CASE{"CameraInfinitelyFar", [](KWF_TILEMAP *, KWF_TILESET *) {}, INFINITY},

@@ -74,6 +74,21 @@ void draw_heading(const SAMPLE *sample, float x, float y, const char *text) {
   kwf_draw_text(sample->font, al_map_rgb(255, 210, 90), x, y, 0, 0, 0, 0, text);
 }
 
+ALLEGRO_BITMAP *paint_bitmap(int width, int height, void (*paint)(int variant), int variant) {
+  ALLEGRO_BITMAP *bitmap = al_create_bitmap(width, height);
+  if (!bitmap) return nullptr;
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
+  al_set_target_bitmap(bitmap);
+  ALLEGRO_TRANSFORM identity;
+  al_identity_transform(&identity);
+  al_use_transform(&identity);
+  al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+  paint(variant);
+  al_restore_state(&state);
+  return bitmap;
+}
+
 int main(int argc, char **argv) {
   if (!parse_arguments(argc, argv)) {
     std::printf("usage: kwf-sample [--page 1-%d] [--ticks N] [--screenshot FILE.png]\n", SAMPLE_PAGES);

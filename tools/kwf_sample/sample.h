@@ -38,3 +38,6 @@ extern const SAMPLE_SCENE world_scene;   // world_scene.cpp
 
 // A scene's heading, in the sample's heading colour.
 void draw_heading(const SAMPLE *sample, float x, float y, const char *text);
+// A new width × height bitmap, cleared to transparent, on which paint(variant) draws in
+// the bitmap's own pixels; null when it cannot be made. The caller destroys it.
+ALLEGRO_BITMAP *paint_bitmap(int width, int height, void (*paint)(int variant), int variant);

@@ -54,22 +54,6 @@ bool standing;
 
 ALLEGRO_COLOR earth_colour() { return al_map_rgb(120, 80, 40); }
 
-// A tile picture: `paint` draws onto a transparent square.
-ALLEGRO_BITMAP *paint_tile(void (*paint)(int variant), int variant) {
-  ALLEGRO_BITMAP *bitmap = al_create_bitmap(WORLD_TILE, WORLD_TILE);
-  if (!bitmap) return nullptr;
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
-  al_set_target_bitmap(bitmap);
-  ALLEGRO_TRANSFORM identity;
-  al_identity_transform(&identity);
-  al_use_transform(&identity);
-  al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-  paint(variant);
-  al_restore_state(&state);
-  return bitmap;
-}
-
 // Ground under the surface of a layout character, grass along it unless it is bare earth.
 void paint_ground(int tile) {
   for (int i = 0; i < WORLD_TILE; i++) {
@@ -100,7 +84,7 @@ void paint_banner(int) { al_clear_to_color(al_map_rgba(0, 0, 0, 150)); }
 
 // Adds a one-frame tile; false when its picture cannot be made.
 bool add_tile(void (*paint)(int variant), int variant) {
-  ALLEGRO_BITMAP *bitmap = paint_tile(paint, variant);
+  ALLEGRO_BITMAP *bitmap = paint_bitmap(WORLD_TILE, WORLD_TILE, paint, variant);
   KWF_ANIMATION *picture = bitmap ? kwf_create_animation() : nullptr;
   if (!picture || !kwf_animation_add_bitmap(picture, bitmap)) {
     kwf_destroy_animation(picture);
