@@ -296,8 +296,10 @@ void render_plane(const KWF_TILEMAP_LAYER &layer, const Pass &pass, double x, do
 void render_grid(const KWF_TILEMAP_LAYER &layer, const Pass &pass) {
   const KWF_TILESET &tileset = *pass.tileset;
   // The screen grid at the unscaled tile size, cut to the layer: nothing outside it is read.
-  int columns = std::min(kwf_virtual_display_width / tileset.width + 1, layer.width);
-  int rows = std::min(kwf_virtual_display_height / tileset.height + 1, layer.height);
+  int64_t grid_columns = kwf_virtual_display_width / tileset.width + int64_t{1};
+  int64_t grid_rows = kwf_virtual_display_height / tileset.height + int64_t{1};
+  int columns = static_cast<int>(std::min<int64_t>(grid_columns, layer.width));
+  int rows = static_cast<int>(std::min<int64_t>(grid_rows, layer.height));
   double tile_width = static_cast<double>(pass.scale) * tileset.width;
   double tile_height = static_cast<double>(pass.scale) * tileset.height;
   if (std::max(std::fabs(tile_width), std::fabs(tile_height)) > KWF_TILEMAP_MAX_DRAWN_TILE) return;

@@ -323,19 +323,21 @@ void render(const SAMPLE *sample) {
   kwf_render_tilemap(map, tileset, HILLS, sample->tick, camera_x, camera_y, 0, white);
   kwf_render_tilemap(map, tileset, GROUND, sample->tick, camera_x, camera_y, 0, white);
   float left = player->x - camera_x, top = player->y - camera_y;
-  al_draw_filled_rectangle(left, top, left + WORLD_PLAYER_WIDTH, top + WORLD_PLAYER_HEIGHT, al_map_rgb(255, 80, 160));
+  al_draw_filled_rectangle(left, top, left + WORLD_PLAYER_WIDTH, top + WORLD_PLAYER_HEIGHT,
+                           al_map_rgb(255, 80, 160));
   al_draw_filled_rectangle(left + 12, top + 5, left + 16, top + 10, white);  // looking ahead
   kwf_render_tilemap(map, tileset, BANNER_LAYER, sample->tick, 0, 0, 0, white);
   float title_x = (SAMPLE_WIDTH - kwf_get_morphed_vector_text_width(font, TITLE_SCALE, TITLE)) / 2;
-  kwf_draw_morphed_vector_text_extrusion(font, al_map_rgb(30, 90, 120), title_x, TITLE_Y, 0, TITLE_SCALE, TITLE_SCALE,
-                                         1, TITLE_EXTRUSION, 2, TITLE);
-  kwf_draw_morphed_vector_text(font, al_map_rgb(90, 230, 255), title_x, TITLE_Y, 0, TITLE_SCALE, TITLE_SCALE, 1, 3,
-                               TITLE);
+  kwf_draw_morphed_vector_text_extrusion(font, al_map_rgb(30, 90, 120), title_x, TITLE_Y, 0, TITLE_SCALE,
+                                         TITLE_SCALE, 1, TITLE_EXTRUSION, 2, TITLE);
+  kwf_draw_morphed_vector_text(font, al_map_rgb(90, 230, 255), title_x, TITLE_Y, 0, TITLE_SCALE, TITLE_SCALE,
+                               1, 3, TITLE);
 }
 
 // Where the walk ended: the bottom middle point of the player's box.
 void finish(SAMPLE *) {
-  std::printf("world: player at %.1f, %.1f (%s)\n", middle_x(), bottom(), standing ? "standing" : "in the air");
+  std::printf("world: player at %.1f, %.1f (%s)\n", middle_x(), bottom(),
+              standing ? "standing" : "in the air");
   release();
 }
 
