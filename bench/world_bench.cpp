@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "kwf/collision.h"
@@ -77,24 +78,32 @@ void BM_WalkerTick(benchmark::State &state) {
 }
 BENCHMARK(BM_WalkerTick);
 
-// Loading a map of side × side tiles with data values and slope tables.
-void BM_LoadCollisionTilemap(benchmark::State &state) {
+// Saves the map (which it then destroys) into a file called name, and measures loading
+// that file again with the format's functions; `tiles` is how many one load reads.
+template <typename MAP, typename SAVE>
+void measure_loading(benchmark::State &state, const std::string &name, MAP *map, SAVE save,
+                     MAP *(*load)(const char *), void (*destroy)(MAP *), int64_t tiles) {
   static TEMP_FOLDER folder;
-  int side = static_cast<int>(state.range(0));
-  std::string path = folder.path + "/map-" + std::to_string(side) + ".ctm";
-  KWF_COLLISION_TILEMAP *map = hills(side, side);
-  bool saved = map && kwf_save_collision_tilemap(map, path.c_str());
-  kwf_destroy_collision_tilemap(map);
+  std::string path = folder.path + "/" + name;
+  bool saved = map && save(map, path.c_str());
+  destroy(map);
   if (!saved) {
     state.SkipWithError("cannot save the map");
     return;
   }
   for (auto _ : state) {
-    KWF_COLLISION_TILEMAP *loaded = kwf_load_collision_tilemap(path.c_str());
+    MAP *loaded = load(path.c_str());
     if (!loaded) state.SkipWithError("cannot load the map");
-    kwf_destroy_collision_tilemap(loaded);
+    destroy(loaded);
   }
-  state.SetItemsProcessed(state.iterations() * side * side);
+  state.SetItemsProcessed(state.iterations() * tiles);
+}
+
+// Loading a map of side × side tiles with data values and slope tables.
+void BM_LoadCollisionTilemap(benchmark::State &state) {
+  int side = static_cast<int>(state.range(0));
+  measure_loading(state, "map-" + std::to_string(side) + ".ctm", hills(side, side), kwf_save_collision_tilemap,
+                  kwf_load_collision_tilemap, kwf_destroy_collision_tilemap, int64_t{side} * side);
 }
 BENCHMARK(BM_LoadCollisionTilemap)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
@@ -106,14 +115,11 @@ void BM_DrawVectorObject(benchmark::State &state) {
     state.SkipWithError("cannot start Allegro");
     return;
   }
-  kwf_virtual_display_width = 960;
-  kwf_virtual_display_height = 540;
-  KWF_VIEW *view = kwf_create_view(0, 0, 960, 540, 480, 270, KWF_KEEP_ASPECT);
   KWF_VECTOR_OBJECT *star = kwf_create_vector_object();
-  kwf_default_view = view;
   {
+    KWF_TEST_VIEW screen(960, 540);
     KWF_CANVAS canvas(960, 540);
-    kwf_select_view(view);
+    kwf_select_view(screen.view);
     for (int i = 0; i < KWF_VECTOR_MAX_SEGMENTS; i++) {
       float angle = static_cast<float>(i) * 0.0245f;
       float x = std::cos(angle), y = std::sin(angle), z = static_cast<float>(i % 50);
@@ -128,9 +134,6 @@ void BM_DrawVectorObject(benchmark::State &state) {
     }
   }
   kwf_destroy_vector_object(star);
-  kwf_default_view = nullptr;
-  kwf_current_view = nullptr;
-  kwf_destroy_view(view);
 }
 BENCHMARK(BM_DrawVectorObject)->ArgName("extrude")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -146,22 +149,9 @@ KWF_TILEMAP *patterned_tilemap(int side) {
 
 // Loading a map of four side × side layers.
 void BM_LoadTilemap(benchmark::State &state) {
-  static TEMP_FOLDER folder;
   int side = static_cast<int>(state.range(0));
-  std::string path = folder.path + "/map-" + std::to_string(side) + ".ktm";
-  KWF_TILEMAP *map = patterned_tilemap(side);
-  bool saved = map && kwf_save_tilemap(map, path.c_str());
-  kwf_destroy_tilemap(map);
-  if (!saved) {
-    state.SkipWithError("cannot save the map");
-    return;
-  }
-  for (auto _ : state) {
-    KWF_TILEMAP *loaded = kwf_load_tilemap(path.c_str());
-    if (!loaded) state.SkipWithError("cannot load the map");
-    kwf_destroy_tilemap(loaded);
-  }
-  state.SetItemsProcessed(state.iterations() * 4 * side * side);
+  measure_loading(state, "map-" + std::to_string(side) + ".ktm", patterned_tilemap(side), kwf_save_tilemap,
+                  kwf_load_tilemap, kwf_destroy_tilemap, int64_t{4} * side * side);
 }
 BENCHMARK(BM_LoadTilemap)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
@@ -172,15 +162,12 @@ void BM_RenderTilemapLayer(benchmark::State &state) {
     state.SkipWithError("cannot start Allegro");
     return;
   }
-  kwf_virtual_display_width = 960;
-  kwf_virtual_display_height = 540;
-  KWF_VIEW *view = kwf_create_view(0, 0, 960, 540, 480, 270, KWF_KEEP_ASPECT);
-  kwf_default_view = view;
   KWF_TILEMAP *map = patterned_tilemap(64);
   KWF_TILESET *tileset = kwf_create_tileset(32, 32);
   {
+    KWF_TEST_VIEW screen(960, 540);
     KWF_CANVAS canvas(960, 540);
-    kwf_select_view(view);
+    kwf_select_view(screen.view);
     kwf_add_tile(tileset, nullptr);
     for (int i = 1; i < 12; i++) {
       KWF_ANIMATION *picture = kwf_create_animation();
@@ -198,9 +185,6 @@ void BM_RenderTilemapLayer(benchmark::State &state) {
   }
   kwf_destroy_tileset(tileset);
   kwf_destroy_tilemap(map);
-  kwf_default_view = nullptr;
-  kwf_current_view = nullptr;
-  kwf_destroy_view(view);
 }
 BENCHMARK(BM_RenderTilemapLayer)->ArgName("depth")->Arg(0)->Arg(480)->Unit(benchmark::kMicrosecond);
 

@@ -37,11 +37,11 @@ constexpr int KWF_TILEMAP_LAYER_STATIC = 1;  // drawn as a fixed screen grid
 constexpr int KWF_TILEMAP_LAYER_SOLID = 2;   // drawn without blending, tile 0 included
 
 struct KWF_TILE {
-  KWF_ANIMATION *animation;             // the tile's picture (owned; may be null: nothing drawn)
-  int data[KWF_TILE_DATA_SIZE];         // user values
-  int flags;                            // KWF_TILE_* bits
+  KWF_ANIMATION *animation;                 // the picture (owned; null: nothing drawn)
+  int data[KWF_TILE_DATA_SIZE];             // user values
+  int flags;                                // KWF_TILE_* bits
   int16_t frame_list[KWF_TILE_MAX_FRAMES];  // tile indices of the tile animation
-  int16_t frame_list_total;             // entries used in frame_list
+  int16_t frame_list_total;                 // entries used in frame_list
 };
 
 struct KWF_TILESET {
@@ -53,7 +53,8 @@ struct KWF_TILESET {
 };
 
 struct KWF_TILEMAP_LAYER {
-  int16_t **data;         // `height` rows of `width` tile indices, each row its own block; row 0 is the top
+  // `height` rows of `width` tile indices, each row a block of its own; row 0 is the top.
+  int16_t **data;
   int width, height;      // grid size in tiles
   float x, y, z;          // layer position; z is its depth for the view projection
   float scale;            // tile scale, 1 at creation

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,6 +17,7 @@
 #include "tests/fuzz/fuzz_memory_file.h"
 #include "tests/support/kwf_canvas.h"
 #include "tests/support/kwf_session.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -68,8 +67,7 @@ void exercise(const STAGE &stage, const KWF_TILESET *tileset) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static STAGE *stage = set_up();
   if (!stage) return 0;
-  std::ofstream(stage->path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+  if (!write_test_file(stage->path, std::string(reinterpret_cast<const char *>(data), size))) return 0;
   KWF_TILESET *tileset = kwf_load_tileset(stage->path.c_str());
   if (!tileset) return 0;
   check_round_trip(tileset, kwf_save_tileset_f, load_unmanaged, kwf_destroy_tileset);
