@@ -1,15 +1,18 @@
 // Framework worlds: the cost of one tick of tile-map collision for a walking object, of
-// loading a large collision map, and of drawing a full vector object into a memory bitmap.
+// loading a large collision map, of drawing a full vector object into a memory bitmap,
+// of loading a layered tile map and of drawing a screen of tiles into a memory bitmap.
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_primitives.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "kwf/collision.h"
 #include "kwf/kwf.h"
 #include "kwf/tile_collision.h"
+#include "kwf/tilemap.h"
 #include "kwf/vector.h"
 #include "kwf/view.h"
 #include "tests/support/kwf_canvas.h"
@@ -75,24 +78,32 @@ void BM_WalkerTick(benchmark::State &state) {
 }
 BENCHMARK(BM_WalkerTick);
 
-// Loading a map of side × side tiles with data values and slope tables.
-void BM_LoadCollisionTilemap(benchmark::State &state) {
+// Saves the map (which it then destroys) into a file called name, and measures loading
+// that file again with the format's functions; `tiles` is how many one load reads.
+template <typename MAP, typename SAVE>
+void measure_loading(benchmark::State &state, const std::string &name, MAP *map, SAVE save,
+                     MAP *(*load)(const char *), void (*destroy)(MAP *), int64_t tiles) {
   static TEMP_FOLDER folder;
-  int side = static_cast<int>(state.range(0));
-  std::string path = folder.path + "/map-" + std::to_string(side) + ".ctm";
-  KWF_COLLISION_TILEMAP *map = hills(side, side);
-  bool saved = map && kwf_save_collision_tilemap(map, path.c_str());
-  kwf_destroy_collision_tilemap(map);
+  std::string path = folder.path + "/" + name;
+  bool saved = map && save(map, path.c_str());
+  destroy(map);
   if (!saved) {
     state.SkipWithError("cannot save the map");
     return;
   }
   for (auto _ : state) {
-    KWF_COLLISION_TILEMAP *loaded = kwf_load_collision_tilemap(path.c_str());
+    MAP *loaded = load(path.c_str());
     if (!loaded) state.SkipWithError("cannot load the map");
-    kwf_destroy_collision_tilemap(loaded);
+    destroy(loaded);
   }
-  state.SetItemsProcessed(state.iterations() * side * side);
+  state.SetItemsProcessed(state.iterations() * tiles);
+}
+
+// Loading a map of side × side tiles with data values and slope tables.
+void BM_LoadCollisionTilemap(benchmark::State &state) {
+  int side = static_cast<int>(state.range(0));
+  measure_loading(state, "map-" + std::to_string(side) + ".ctm", hills(side, side), kwf_save_collision_tilemap,
+                  kwf_load_collision_tilemap, kwf_destroy_collision_tilemap, int64_t{side} * side);
 }
 BENCHMARK(BM_LoadCollisionTilemap)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
@@ -104,14 +115,11 @@ void BM_DrawVectorObject(benchmark::State &state) {
     state.SkipWithError("cannot start Allegro");
     return;
   }
-  kwf_virtual_display_width = 960;
-  kwf_virtual_display_height = 540;
-  KWF_VIEW *view = kwf_create_view(0, 0, 960, 540, 480, 270, KWF_KEEP_ASPECT);
   KWF_VECTOR_OBJECT *star = kwf_create_vector_object();
-  kwf_default_view = view;
   {
+    KWF_TEST_VIEW screen(960, 540);
     KWF_CANVAS canvas(960, 540);
-    kwf_select_view(view);
+    kwf_select_view(screen.view);
     for (int i = 0; i < KWF_VECTOR_MAX_SEGMENTS; i++) {
       float angle = static_cast<float>(i) * 0.0245f;
       float x = std::cos(angle), y = std::sin(angle), z = static_cast<float>(i % 50);
@@ -126,11 +134,59 @@ void BM_DrawVectorObject(benchmark::State &state) {
     }
   }
   kwf_destroy_vector_object(star);
-  kwf_default_view = nullptr;
-  kwf_current_view = nullptr;
-  kwf_destroy_view(view);
 }
 BENCHMARK(BM_DrawVectorObject)->ArgName("extrude")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A map of four side × side layers, every tile index different along a row.
+KWF_TILEMAP *patterned_tilemap(int side) {
+  KWF_TILEMAP *map = kwf_create_tilemap(side, side, 4);
+  for (int layer = 0; map && layer < map->layers; layer++)
+    for (int row = 0; row < side; row++)
+      for (int column = 0; column < side; column++)
+        map->layer[layer]->data[row][column] = static_cast<int16_t>((column * 3 + row + layer) % 12);
+  return map;
+}
+
+// Loading a map of four side × side layers.
+void BM_LoadTilemap(benchmark::State &state) {
+  int side = static_cast<int>(state.range(0));
+  measure_loading(state, "map-" + std::to_string(side) + ".ktm", patterned_tilemap(side), kwf_save_tilemap,
+                  kwf_load_tilemap, kwf_destroy_tilemap, int64_t{4} * side * side);
+}
+BENCHMARK(BM_LoadTilemap)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// One layer of 32 × 32 tiles (11 pictures, one of them animated) drawn over a 960 × 540
+// memory bitmap: at depth 0 (33 × 20 tiles) and half the focal length away (49 × 29).
+void BM_RenderTilemapLayer(benchmark::State &state) {
+  if (!start_allegro_for_drawing()) {
+    state.SkipWithError("cannot start Allegro");
+    return;
+  }
+  KWF_TILEMAP *map = patterned_tilemap(64);
+  KWF_TILESET *tileset = kwf_create_tileset(32, 32);
+  {
+    KWF_TEST_VIEW screen(960, 540);
+    KWF_CANVAS canvas(960, 540);
+    kwf_select_view(screen.view);
+    kwf_add_tile(tileset, nullptr);
+    for (int i = 1; i < 12; i++) {
+      KWF_ANIMATION *picture = kwf_create_animation();
+      kwf_animation_add_bitmap(picture, create_filled_bitmap(32, 32, al_map_rgb(20 * i, 255 - 20 * i, 90)));
+      kwf_animation_add_frame(picture, 0, 0, 0, 0, -1, -1, 0, 1, 0);
+      kwf_add_tile(tileset, picture);
+    }
+    tileset->tile[11]->flags = KWF_TILE_ANIMATED;
+    tileset->tile[11]->frame_list[0] = 1;
+    tileset->tile[11]->frame_list[1] = 11;
+    tileset->tile[11]->frame_list_total = 2;
+    map->layer[0]->z = static_cast<float>(state.range(0));
+    int tick = 0;
+    for (auto _ : state) kwf_render_tilemap(map, tileset, 0, tick++, 37.5f, -12, 0, al_map_rgb(255, 255, 255));
+  }
+  kwf_destroy_tileset(tileset);
+  kwf_destroy_tilemap(map);
+}
+BENCHMARK(BM_RenderTilemapLayer)->ArgName("depth")->Arg(0)->Arg(480)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

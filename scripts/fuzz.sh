@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (MIDI reader, chart loader, the framework's collision and
-# vector loaders, font settings, animation files and music settings, the score client's
-# reply parser and the score server's request handling) with clang in their own tree and
-# runs each for a bounded time: over a corpus of the test fixtures and the packaged real
-# charts, the score ones over a few typical replies and requests. The music target plays
-# through a sound server: the test services are started unless one is named already.
+# vector loaders, font settings, animation files, music settings, tilesets and tile maps,
+# the score client's reply parser and the score server's request handling) with clang in
+# their own tree and runs each for a bounded time: over a corpus of the test fixtures and
+# the packaged real charts, the score ones over a few typical replies and requests. The
+# music target plays through a sound server: the test services are started unless one is
+# named already.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" > "$dir.configure.log" 2>&1 \
   || { cat "$dir.configure.log"; exit 1; }
 targets=(midi_fuzz chart_fuzz collision_fuzz vector_fuzz font_ini_fuzz animation_fuzz music_settings_fuzz
-         reply_fuzz request_fuzz)
+         tileset_fuzz tilemap_fuzz reply_fuzz request_fuzz)
 cmake --build "$dir" --target "${targets[@]}" fuzz_seeds media_fuzz_seeds
 
 if [ -z "${PULSE_SERVER:-}" ]; then
@@ -65,6 +66,8 @@ for target in "${targets[@]}"; do
     font_ini_fuzz) target_seeds=$media_seeds/font ;;
     animation_fuzz) target_seeds=$media_seeds/animation ;;
     music_settings_fuzz) target_seeds=$media_seeds/music ;;
+    tileset_fuzz) target_seeds=$media_seeds/tileset ;;
+    tilemap_fuzz) target_seeds=$media_seeds/tilemap ;;
     reply_fuzz) target_seeds=$reply_seeds ;;
     request_fuzz) target_seeds=$request_seeds ;;
     *) target_seeds=$seeds ;;

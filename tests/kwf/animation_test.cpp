@@ -136,21 +136,7 @@ std::string frame_bytes(int bitmap, int ticks) { return animation_frame(bitmap, 
 std::string embedded(const std::string &png) { return animation_embedded(png); }
 std::string quad_png() { return animation_quad_png(); }
 
-struct AnimationFileTest : ::testing::Test {
-  std::unique_ptr<KWF_SESSION> session;  // headless: embedded images need the data folder
-  TEMP_FOLDER folder;
-  int entries_before = 0;
-  void SetUp() override {
-    session = std::make_unique<KWF_SESSION>("", KWF_HEADLESS);
-    ASSERT_TRUE(session->started);
-    entries_before = kwf_resources;
-  }
-  void TearDown() override {
-    EXPECT_EQ(kwf_resources, entries_before) << "resource entries left behind";
-    session.reset();
-  }
-  std::string file(const std::string &name) const { return folder.path + "/" + name; }
-
+struct AnimationFileTest : KwfResourceFileTest {
   // Two bitmaps (the quad and a 3x1 green strip) and three frames, played once.
   AnimationPtr make_animation() {
     AnimationPtr animation(kwf_create_animation());

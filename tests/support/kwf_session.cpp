@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "kwf/kwf.h"
+#include "kwf/resource.h"
 
 namespace fs = std::filesystem;
 
@@ -83,3 +84,16 @@ KWF_SESSION::~KWF_SESSION() {
   std::error_code ignored;
   fs::current_path(old_directory, ignored);
 }
+
+void KwfResourceFileTest::SetUp() {
+  session = std::make_unique<KWF_SESSION>("", KWF_HEADLESS);
+  ASSERT_TRUE(session->started);
+  entries_before = kwf_resources;
+}
+
+void KwfResourceFileTest::TearDown() {
+  EXPECT_EQ(kwf_resources, entries_before) << "resource entries left behind";
+  session.reset();
+}
+
+std::string KwfResourceFileTest::file(const std::string &name) const { return folder.path + "/" + name; }

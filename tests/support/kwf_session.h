@@ -2,8 +2,12 @@
 // "settings.ini", undone afterwards (framework shut down, input tables cleared, working
 // directory restored) so that tests can also share one process.
 #pragma once
+#include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/kwf_canvas.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_services.h"
 
@@ -19,6 +23,21 @@ struct KWF_SESSION {
   ~KWF_SESSION();
   KWF_SESSION(const KWF_SESSION &) = delete;
   KWF_SESSION &operator=(const KWF_SESSION &) = delete;
+};
+
+// Tests of files whose images the resource manager loads (they need the framework
+// started): a headless session, a temporary folder, and a check at the end that every
+// resource entry the test made is gone again.
+class KwfResourceFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A file name inside the test's folder.
+  std::string file(const std::string &name) const;
+
+  std::unique_ptr<KWF_SESSION> session;
+  TEMP_FOLDER folder;
+  int entries_before = 0;  // resource entries when the test began
 };
 
 // The framework's settings file name for the current HOME (found by a headless start-up).

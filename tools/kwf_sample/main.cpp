@@ -1,7 +1,8 @@
 // kwf-sample: starts the framework with a window and audio, makes a framework font from
 // the game's TrueType font, runs the scenes until the window is closed, Escape is
-// pressed or the given number of ticks has passed, and can save the last frame.
-// Usage: kwf-sample [--ticks N] [--screenshot FILE.png]
+// pressed or the given number of ticks has passed, and can save the last frame. Tab
+// shows the next page of scenes.
+// Usage: kwf-sample [--page N] [--ticks N] [--screenshot FILE.png]
 // Depends on the framework (kwf/) and the scenes beside it.
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ constexpr const char *FONT_SOURCE = "data/teen.ttf";
 constexpr int FONT_SIZE = 26;
 constexpr int FLAGS = KWF_WANT_KEYBOARD | KWF_WANT_MOUSE | KWF_WANT_AUDIO | KWF_KEEP_ASPECT;
 
-const SAMPLE_SCENE *const SCENES[] = {&text_scene, &sprite_scene, &sound_scene};
+const SAMPLE_SCENE *const SCENES[] = {&text_scene, &sprite_scene, &sound_scene, &world_scene};
 constexpr int SCENE_COUNT = sizeof SCENES / sizeof SCENES[0];
 
 SAMPLE sample;
@@ -31,6 +32,10 @@ bool screenshot_failed = false;
 void logic(void *) {
   sample.tick++;
   if (kwf_key[ALLEGRO_KEY_ESCAPE]) kwf_exit();
+  if (kwf_key[ALLEGRO_KEY_TAB]) {
+    kwf_key[ALLEGRO_KEY_TAB] = false;  // one page a press
+    sample.page = (sample.page + 1) % SAMPLE_PAGES;
+  }
   for (int i = 0; i < SCENE_COUNT; i++)
     if (scene_running[i]) SCENES[i]->logic(&sample);
 }
@@ -38,7 +43,7 @@ void logic(void *) {
 void render(void *) {
   al_clear_to_color(al_map_rgb(24, 28, 44));
   for (int i = 0; i < SCENE_COUNT; i++)
-    if (scene_running[i]) SCENES[i]->render(&sample);
+    if (scene_running[i] && SCENES[i]->page == sample.page) SCENES[i]->render(&sample);
   if (quit_after_ticks <= 0 || sample.tick < quit_after_ticks) return;
   if (!screenshot_path.empty()) {
     screenshot_failed = !al_save_bitmap(screenshot_path.c_str(), al_get_backbuffer(kwf_display));
@@ -49,7 +54,10 @@ void render(void *) {
 
 bool parse_arguments(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {
-    if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc) {
+      sample.page = std::atoi(argv[++i]) - 1;
+      if (sample.page < 0 || sample.page >= SAMPLE_PAGES) return false;
+    } else if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) {
       quit_after_ticks = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
       screenshot_path = argv[++i];
@@ -66,9 +74,24 @@ void draw_heading(const SAMPLE *sample, float x, float y, const char *text) {
   kwf_draw_text(sample->font, al_map_rgb(255, 210, 90), x, y, 0, 0, 0, 0, text);
 }
 
+ALLEGRO_BITMAP *paint_bitmap(int width, int height, void (*paint)(int variant), int variant) {
+  ALLEGRO_BITMAP *bitmap = al_create_bitmap(width, height);
+  if (!bitmap) return nullptr;
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
+  al_set_target_bitmap(bitmap);
+  ALLEGRO_TRANSFORM identity;
+  al_identity_transform(&identity);
+  al_use_transform(&identity);
+  al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+  paint(variant);
+  al_restore_state(&state);
+  return bitmap;
+}
+
 int main(int argc, char **argv) {
   if (!parse_arguments(argc, argv)) {
-    std::printf("usage: kwf-sample [--ticks N] [--screenshot FILE.png]\n");
+    std::printf("usage: kwf-sample [--page 1-%d] [--ticks N] [--screenshot FILE.png]\n", SAMPLE_PAGES);
     return 2;
   }
   if (!kwf_initialize(TITLE, SAMPLE_WIDTH, SAMPLE_HEIGHT, 60, logic, render, FLAGS, nullptr)) {

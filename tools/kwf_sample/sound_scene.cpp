@@ -158,4 +158,4 @@ void render(const SAMPLE *sample) {
 
 }  // namespace
 
-const SAMPLE_SCENE sound_scene = {"sound", start, logic, render, finish};
+const SAMPLE_SCENE sound_scene = {"sound", MEDIA_PAGE, start, logic, render, finish};

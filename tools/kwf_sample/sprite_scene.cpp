@@ -22,16 +22,7 @@ KWF_ATLAS *atlas;
 
 // Frame i: an orange plectrum with a yellow mark and a white stripe turned by i eighths
 // of a half turn.
-ALLEGRO_BITMAP *draw_frame(int i) {
-  ALLEGRO_BITMAP *bitmap = al_create_bitmap(FRAME_SIZE, FRAME_SIZE);
-  if (!bitmap) return nullptr;
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP | ALLEGRO_STATE_TRANSFORM);
-  al_set_target_bitmap(bitmap);
-  ALLEGRO_TRANSFORM identity;
-  al_identity_transform(&identity);
-  al_use_transform(&identity);
-  al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+void paint_frame(int i) {
   float c = FRAME_SIZE / 2.0f;
   al_draw_filled_circle(c, c - 6, 22, al_map_rgb(240, 120, 30));
   al_draw_filled_triangle(c - 21, c - 4, c + 21, c - 4, c, c + 28, al_map_rgb(240, 120, 30));
@@ -40,15 +31,13 @@ ALLEGRO_BITMAP *draw_frame(int i) {
   float angle = static_cast<float>(i * M_PI / FRAMES);
   float dx = 18 * std::cos(angle), dy = 18 * std::sin(angle);
   al_draw_line(c - dx, c - 4 - dy, c + dx, c - 4 + dy, al_map_rgb(255, 255, 255), 6);
-  al_restore_state(&state);
-  return bitmap;
 }
 
 bool start(SAMPLE *) {
   sprite = kwf_create_animation();
   if (!sprite) return false;
   for (int i = 0; i < FRAMES; i++) {
-    ALLEGRO_BITMAP *frame = draw_frame(i);
+    ALLEGRO_BITMAP *frame = paint_bitmap(FRAME_SIZE, FRAME_SIZE, paint_frame, i);
     if (!frame || !kwf_animation_add_bitmap(sprite, frame)) {
       al_destroy_bitmap(frame);
       kwf_destroy_animation(sprite);
@@ -81,4 +70,4 @@ void finish(SAMPLE *) {
 
 }  // namespace
 
-const SAMPLE_SCENE sprite_scene = {"sprite", start, logic, render, finish};
+const SAMPLE_SCENE sprite_scene = {"sprite", MEDIA_PAGE, start, logic, render, finish};

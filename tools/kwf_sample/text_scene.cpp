@@ -30,4 +30,4 @@ void finish(SAMPLE *) {}
 
 }  // namespace
 
-const SAMPLE_SCENE text_scene = {"text", start, logic, render, finish};
+const SAMPLE_SCENE text_scene = {"text", MEDIA_PAGE, start, logic, render, finish};
