@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (MIDI reader, chart loader, the framework's collision and
-# vector loaders, score reply parser, score server request handling) with clang in their
-# own tree and runs each for a bounded time: the MIDI and framework ones over a corpus of
-# the test fixtures and the packaged real charts, the score ones over a few typical
+# vector loaders and configuration tables, score reply parser, score server request
+# handling) with clang in their own tree and runs each for a bounded time: the MIDI and
+# framework ones over a corpus of the test fixtures and the packaged real charts, the
+# configuration one over a song file and a cache, the score ones over a few typical
 # replies and requests. Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" > "$dir.configure.log" 2>&1 \
   || { cat "$dir.configure.log"; exit 1; }
-targets="midi_fuzz chart_fuzz collision_fuzz vector_fuzz reply_fuzz request_fuzz"
+targets="midi_fuzz chart_fuzz collision_fuzz vector_fuzz config_fuzz reply_fuzz request_fuzz"
 cmake --build "$dir" --target $targets fuzz_seeds
 
 seeds=$dir/corpus-seeds
@@ -44,6 +45,14 @@ board='game=strumvale&version=0.1&mode=13&option=ABCDEF42'
 printf '%s' "/kwnet2/leaderboards/insert.php?$board&name=Ann%20Lee&score=1200&extra=fc" > "$request_seeds/insert"
 printf '%s' "/kwnet2/leaderboards/query.php?$board&ascend=true&limit=10" > "$request_seeds/query"
 
+# Configuration files as the game writes and players edit them: a song's, the cache's.
+config_seeds=$dir/corpus-seeds-config
+rm -rf "$config_seeds"
+mkdir -p "$config_seeds"
+printf '\xef\xbb\xbf[song]\r\nartist = A\r\nname = B\r\n# c\r\ndelay = 0' > "$config_seeds/song"
+printf 'g=1\n[/songs/a/song.ini]\nArtist=A\nchecksum=97\nid=a__b__97\n[a__b__97]\nPath=/songs/a/song.ini\n[]\nk\n' \
+  > "$config_seeds/cache"
+
 status=0
 for target in $targets; do
   found=$dir/corpus-$target
@@ -51,6 +60,7 @@ for target in $targets; do
   corpus=$seeds
   [ "$target" != reply_fuzz ] || corpus=$reply_seeds
   [ "$target" != request_fuzz ] || corpus=$request_seeds
+  [ "$target" != config_fuzz ] || corpus=$config_seeds
   echo "== $target: $seconds s over $(ls "$corpus" | wc -l) seeds"
   "$dir/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$dir/$target-" "$found" "$corpus" 2>"$dir/$target.log" \
