@@ -1,5 +1,6 @@
 // Platform services: the window icon, Latin-1 text conversion, opening addresses with the
-// desktop's handler, and symbolic-link detection and folder identities for folder walks. One implementation
+// desktop's handler, and symbolic-link detection, folder identities and folder listings
+// for folder walks. One implementation
 // file per system (windows_linux.cpp here).
 // Depends on Allegro (display, image add-on) and the framework globals of kwf/kwf.
 #pragma once
@@ -24,6 +25,19 @@ struct KWF_FILE_IDENTITY {
   uint64_t device;
   uint64_t inode;
 };
-// Fills identity for what path names, following symbolic links; false when it cannot
-// be examined (missing, no permission).
-bool kwf_get_file_identity(const char *path, KWF_FILE_IDENTITY *identity);
+
+// A folder open for listing (platform record).
+struct KWF_FOLDER;
+
+// Opens the folder at path (links followed) for listing and fills identity. Null when it
+// cannot be opened (missing, not a folder, no permission). Close with kwf_close_folder.
+KWF_FOLDER *kwf_open_folder(const char *path, KWF_FILE_IDENTITY *identity);
+
+// The name of the folder's next entry ("." and ".." left out) and whether it is a folder
+// itself (a link to a folder counts as one); null at the end. The file system says what
+// most entries are while listing them: only a link, or an entry of a file system that
+// does not say, costs a look of its own. The name stays valid until the next call.
+const char *kwf_read_folder(KWF_FOLDER *folder, bool *is_folder);
+
+// Ends the listing; accepts null.
+void kwf_close_folder(KWF_FOLDER *folder);

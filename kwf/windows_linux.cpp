@@ -1,16 +1,21 @@
 // Platform services on Linux: the window icon from a PNG in the data folder, Latin-1 to
-// UTF-8 conversion, addresses opened with xdg-open, symbolic-link detection and file
-// identities. Depends on Allegro (display, image add-on, UTF-8 encoding), POSIX
-// (posix_spawnp, waitpid, lstat, stat) and the framework globals of kwf/kwf.h (display,
-// logic timer).
+// UTF-8 conversion, addresses opened with xdg-open, symbolic-link detection and folder
+// listings with their identities. Depends on Allegro (display, image add-on, UTF-8
+// encoding), POSIX (posix_spawnp, waitpid, lstat, open, fstat, readdir) and the
+// framework globals of kwf/kwf.h (display, logic timer).
 #include "kwf/windows.h"
 
 #include <allegro5/allegro.h>
+#include <dirent.h>    // fdopendir, readdir: entry kinds come with the listing
+#include <fcntl.h>     // open
 #include <spawn.h>     // posix_spawnp: the address travels as one argument, never via a shell
-#include <sys/stat.h>  // lstat, stat
+#include <sys/stat.h>  // lstat, fstat, fstatat
 #include <sys/wait.h>
+#include <unistd.h>    // close
 
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "kwf/kwf.h"
@@ -74,10 +79,48 @@ bool kwf_is_symbolic_link(const char *path) {
   return path && lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool kwf_get_file_identity(const char *path, KWF_FILE_IDENTITY *identity) {
+struct KWF_FOLDER {
+  DIR *listing;
+};
+
+KWF_FOLDER *kwf_open_folder(const char *path, KWF_FILE_IDENTITY *identity) {
+  int fd = path ? open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (fd < 0) return nullptr;
   struct stat info;
-  if (!path || !identity || stat(path, &info) != 0) return false;
-  identity->device = static_cast<uint64_t>(info.st_dev);
-  identity->inode = static_cast<uint64_t>(info.st_ino);
-  return true;
+  DIR *listing = fstat(fd, &info) == 0 ? fdopendir(fd) : nullptr;
+  auto *folder = listing ? new (std::nothrow) KWF_FOLDER{listing} : nullptr;
+  if (!folder) {
+    if (listing)
+      closedir(listing);
+    else
+      close(fd);
+    return nullptr;
+  }
+  if (identity) {
+    identity->device = static_cast<uint64_t>(info.st_dev);
+    identity->inode = static_cast<uint64_t>(info.st_ino);
+  }
+  return folder;
+}
+
+const char *kwf_read_folder(KWF_FOLDER *folder, bool *is_folder) {
+  if (!folder) return nullptr;
+  while (const dirent *entry = readdir(folder->listing)) {
+    const char *name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    bool folder_entry = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info;
+      folder_entry = fstatat(dirfd(folder->listing), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    if (is_folder) *is_folder = folder_entry;
+    return name;
+  }
+  return nullptr;
+}
+
+void kwf_close_folder(KWF_FOLDER *folder) {
+  if (!folder) return;
+  closedir(folder->listing);
+  delete folder;
 }

@@ -545,27 +545,28 @@ TEST_F(SongListTest, MissingRootCountsNothingAndAddsNothing) {
   EXPECT_EQ(list->visible_entries, 0);
 }
 
-// A file-system interface that deletes one song folder the moment the scan starts to
-// read it, as a player removing a song while the game starts would.
-const ALLEGRO_FS_INTERFACE *standard_interface = nullptr;
-ALLEGRO_FS_INTERFACE vanishing_interface;
-std::string vanishing_folder;
+// A player removing a song folder while the game starts: after the first song folder is
+// walked, one the walk has listed but not yet opened is deleted.
+struct VANISHING {
+  SVL_SONG_LIST *list;
+  std::string root;
+  std::string removed;  // the folder deleted, once it is
+};
 
-ALLEGRO_FS_ENTRY *create_vanishing_entry(const char *path) {
-  ALLEGRO_FS_ENTRY *entry = standard_interface->fs_create_entry(path);
-  if (entry) entry->vtable = &vanishing_interface;
-  return entry;
-}
-
-ALLEGRO_FS_ENTRY *read_vanishing_directory(ALLEGRO_FS_ENTRY *dir) {
-  std::string name = al_get_fs_entry_name(dir);
-  if (!vanishing_folder.empty() && fs::path(name) == fs::path(vanishing_folder)) {
-    fs::remove_all(vanishing_folder);
-    vanishing_folder.clear();
+bool remove_a_song_not_yet_read(int, void *data) {
+  auto *vanishing = static_cast<VANISHING *>(data);
+  if (!vanishing->removed.empty()) return true;
+  for (const char *name : {"a", "b", "c"}) {
+    std::string folder = vanishing->root + "/" + name + "/";
+    bool read = false;
+    for (int i = 0; i < vanishing->list->entries; i++)
+      read = read || std::string(al_path_cstr(vanishing->list->entry[i]->path, '/')).starts_with(folder);
+    if (read) continue;
+    fs::remove_all(folder);
+    vanishing->removed = name;
+    break;
   }
-  ALLEGRO_FS_ENTRY *entry = standard_interface->fs_read_directory(dir);
-  if (entry) entry->vtable = &vanishing_interface;
-  return entry;
+  return true;
 }
 
 TEST_F(SongListTest, SongFolderRemovedDuringTheScanIsLeftOut) {
@@ -575,23 +576,19 @@ TEST_F(SongListTest, SongFolderRemovedDuringTheScanIsLeftOut) {
   list = svl_create_song_list(cache.c_str(), songs, 0);
   ASSERT_NE(list, nullptr);
 
-  standard_interface = al_get_fs_interface();
-  vanishing_interface = *standard_interface;
-  vanishing_interface.fs_create_entry = create_vanishing_entry;
-  vanishing_interface.fs_read_directory = read_vanishing_directory;
-  vanishing_folder = root + "/b";
-  ALLEGRO_PATH *folder = al_create_path_for_directory(root.c_str());
-  al_set_fs_interface(&vanishing_interface);
-  svl_song_list_add_files(list, folder, 0);
-  al_set_standard_fs_interface();
-  al_destroy_path(folder);
+  VANISHING vanishing{list, root, ""};
+  svl_song_list_set_progress_proc(remove_a_song_not_yet_read, &vanishing);
+  add_root();
+  svl_song_list_set_progress_proc(nullptr, nullptr);
 
-  EXPECT_TRUE(vanishing_folder.empty()) << "the scan never read the song folder";
-  EXPECT_FALSE(fs::exists(root + "/b"));
+  ASSERT_FALSE(vanishing.removed.empty());
+  EXPECT_FALSE(fs::exists(root + "/" + vanishing.removed));
+  EXPECT_EQ(svl_song_list_get_folders_walked(), 3) << "the root and the two songs left";
   ASSERT_EQ(list->entries, 2);
+  EXPECT_EQ(find(vanishing.removed), nullptr);
+  EXPECT_FALSE(list->stopped);
   svl_song_list_sort(list, 1, nullptr);
-  EXPECT_EQ(visible_titles(), (std::vector<std::string>{"a", "c"}));
-  EXPECT_STREQ(list->entry[0]->id, "a__a__97");
+  EXPECT_STREQ(list->entry[0]->id, list->entry[0]->title[0] == 'a' ? "a__a__97" : "b__b__97");
 }
 
 }  // namespace
