@@ -23,6 +23,8 @@ namespace {
 // Allegro's loader reads a line in pieces of at most this many bytes, each kept only up
 // to its first zero byte: a zero byte therefore also hides the line break of its piece.
 constexpr size_t LINE_PIECE_BYTES = 127;
+// Bytes asked of a file first: a song's file ends within them.
+constexpr size_t FIRST_BLOCK_BYTES = 4096;
 // Bytes asked of a file at once when it tells no size.
 constexpr size_t READ_BLOCK_BYTES = 64 * 1024;
 
@@ -176,6 +178,35 @@ void parse(KWF_CONFIG_TABLE *table) {
   }
 }
 
+// Reads the open file to its end, at most `limit` bytes, into text. False when the file
+// says it is larger than the limit.
+bool read_text(ALLEGRO_FILE *file, size_t limit, std::string *text) {
+  size_t want = FIRST_BLOCK_BYTES;
+  bool sized = false;
+  for (;;) {
+    want = std::min(want, limit + 1 - text->size());
+    size_t have = text->size();
+    text->resize(have + want);
+    size_t got = al_fread(file, text->data() + have, want);
+    text->resize(have + got);
+    if (got < want) return true;  // the end, or a read error, which ends a file for Allegro too
+    want = std::max(READ_BLOCK_BYTES, text->size());
+    if (!sized) {
+      // Only a file longer than its first block is asked its size, then read in one go
+      // (one byte more finds the end).
+      sized = true;
+      int64_t size = al_fsize(file);
+      if (size >= 0 && static_cast<uint64_t>(size) > limit) return false;
+      if (size > static_cast<int64_t>(text->size())) want = static_cast<size_t>(size) - text->size() + 1;
+    }
+    if (text->size() > limit) {
+      // A file that tells no size (a pipe, a device) is read up to the limit.
+      text->resize(limit);
+      return true;
+    }
+  }
+}
+
 void write_section(const SECTION &section, std::string *out) {
   if (!section.name.empty()) {
     *out += '[';
@@ -216,25 +247,13 @@ KWF_CONFIG_TABLE *kwf_load_config_table(const char *filename, int64_t max_bytes,
   if (too_large) *too_large = false;
   ALLEGRO_FILE *file = filename ? al_fopen(filename, "rb") : nullptr;
   if (!file) return nullptr;
-  int64_t size = al_fsize(file);
-  if (max_bytes >= 0 && size > max_bytes) {
-    if (too_large) *too_large = true;
-    al_fclose(file);
-    return nullptr;
-  }
   KWF_CONFIG_TABLE *table = kwf_create_config_table();
   try {
-    // A known size is read in one go (one byte more finds the end); a pipe in blocks.
-    size_t limit = max_bytes >= 0 ? static_cast<size_t>(max_bytes) : SIZE_MAX;
-    size_t want = size >= 0 ? static_cast<size_t>(size) + 1 : READ_BLOCK_BYTES;
-    while (table && table->text.size() < limit) {
-      size_t have = table->text.size();
-      size_t room = std::min(want, limit - have);
-      table->text.resize(have + room);
-      size_t got = al_fread(file, table->text.data() + have, room);
-      table->text.resize(have + got);
-      if (got < room) break;  // the end, or a read error, which ends a file for Allegro too
-      want = std::max(READ_BLOCK_BYTES, table->text.size());
+    size_t limit = max_bytes >= 0 ? static_cast<size_t>(max_bytes) : SIZE_MAX - 1;
+    if (table && !read_text(file, limit, &table->text)) {
+      if (too_large) *too_large = true;
+      kwf_destroy_config_table(table);
+      table = nullptr;
     }
     if (table) parse(table);
   } catch (const std::bad_alloc &) {

@@ -1,17 +1,15 @@
 // Platform services on Linux: the window icon from a PNG in the data folder, Latin-1 to
 // UTF-8 conversion, addresses opened with xdg-open, symbolic-link detection and folder
 // listings with their identities. Depends on Allegro (display, image add-on, UTF-8
-// encoding), POSIX (posix_spawnp, waitpid, lstat, open, fstat, readdir) and the
+// encoding), POSIX (posix_spawnp, waitpid, lstat, opendir, fstat, readdir) and the
 // framework globals of kwf/kwf.h (display, logic timer).
 #include "kwf/windows.h"
 
 #include <allegro5/allegro.h>
-#include <dirent.h>    // fdopendir, readdir: entry kinds come with the listing
-#include <fcntl.h>     // open
+#include <dirent.h>    // opendir, readdir: entry kinds come with the listing
 #include <spawn.h>     // posix_spawnp: the address travels as one argument, never via a shell
 #include <sys/stat.h>  // lstat, fstat, fstatat
 #include <sys/wait.h>
-#include <unistd.h>    // close
 
 #include <cerrno>
 #include <cstring>
@@ -84,16 +82,12 @@ struct KWF_FOLDER {
 };
 
 KWF_FOLDER *kwf_open_folder(const char *path, KWF_FILE_IDENTITY *identity) {
-  int fd = path ? open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-  if (fd < 0) return nullptr;
+  DIR *listing = path ? opendir(path) : nullptr;
+  if (!listing) return nullptr;
   struct stat info;
-  DIR *listing = fstat(fd, &info) == 0 ? fdopendir(fd) : nullptr;
-  auto *folder = listing ? new (std::nothrow) KWF_FOLDER{listing} : nullptr;
+  auto *folder = fstat(dirfd(listing), &info) == 0 ? new (std::nothrow) KWF_FOLDER{listing} : nullptr;
   if (!folder) {
-    if (listing)
-      closedir(listing);
-    else
-      close(fd);
+    closedir(listing);
     return nullptr;
   }
   if (identity) {
