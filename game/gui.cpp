@@ -14,8 +14,9 @@ bool binding_pressed(const SVL_CONTROLLER_HOLDER *controller_state, int binding)
   return guitar && binding < guitar->binding_count && guitar->state[binding].pressed;
 }
 
-// Enter or green activates, up or strum up goes back a line, down or strum down on.
-void navigate(KWF_GUI *menu, const SVL_CONTROLLER_HOLDER *controller_state, void *data) {
+}  // namespace
+
+void svl_navigate_menu(KWF_GUI *menu, const SVL_CONTROLLER_HOLDER *controller_state, void *data) {
   if (kwf_key[ALLEGRO_KEY_ENTER] || binding_pressed(controller_state, SVL_GUITAR_GREEN_FRET)) {
     kwf_activate_selected_gui_element(menu, data);
     kwf_key[ALLEGRO_KEY_ENTER] = false;
@@ -28,8 +29,6 @@ void navigate(KWF_GUI *menu, const SVL_CONTROLLER_HOLDER *controller_state, void
   }
 }
 
-}  // namespace
-
 void svl_title_menu_logic(KWF_GUI *menu, SVL_CONTROLLER_HOLDER *controller_state, int blocked,
                           bool escape_enabled, void *data) {
   kwf_process_gui(menu, data);
@@ -38,7 +37,7 @@ void svl_title_menu_logic(KWF_GUI *menu, SVL_CONTROLLER_HOLDER *controller_state
   if (blocked || !menu) return;
 
   // While a name is typed the keys belong to the text.
-  if (!svl_process_text_entry()) navigate(menu, controller_state, data);
+  if (!svl_process_text_entry()) svl_navigate_menu(menu, controller_state, data);
 
   // Escape also works during text entry, so it cancels a new name.
   if (kwf_key[ALLEGRO_KEY_ESCAPE] || kwf_key[ALLEGRO_KEY_BACK] ||

@@ -18,6 +18,11 @@ struct SVL_CONTROLLER_HOLDER;
 void svl_title_menu_logic(KWF_GUI *menu, SVL_CONTROLLER_HOLDER *controller_state, int blocked,
                           bool escape_enabled, void *data);
 
+// The keys and guitar of a menu, first match: Enter or the green fret activates the
+// selected line, Up or strum up selects the previous one, Down or strum down the next;
+// the key is eaten. The guitar must have been read this tick. Callbacks get `data`.
+void svl_navigate_menu(KWF_GUI *menu, const SVL_CONTROLLER_HOLDER *controller_state, void *data);
+
 // Colours every line: static ones `static_color`, the selected one `selected_color`,
 // the others `other_color`. Nothing for a null menu.
 void svl_update_gui_colors(KWF_GUI *menu, ALLEGRO_COLOR static_color, ALLEGRO_COLOR selected_color,

@@ -18,6 +18,7 @@
 #include "game/song_list.h"
 #include "game/state.h"
 #include "game/state_game.h"
+#include "game/state_song_list.h"
 #include "game/state_title.h"
 #include "kwf/atlas.h"
 #include "kwf/kwf.h"
@@ -151,6 +152,7 @@ void app_render(void *data) {
 // Releases what app_initialize made, also after a start-up that stopped half way.
 void app_exit(SVL_INSTANCE *instance) {
   svl_title_exit(&instance->title);
+  svl_state_song_list_exit();
   if (instance->profiles) {
     svl_save_profiles(instance->profiles);
     svl_destroy_profiles(instance->profiles);

@@ -547,6 +547,8 @@ bool menu_screen_input(SVL_INSTANCE *instance) {
 
 }  // namespace
 
+void svl_state_song_list_exit() { destroy_menu(); }
+
 void svl_state_song_list_initialize(SVL_INSTANCE *instance) {
   svl_song_list_mouse_init = true;
   // The Enter or Escape that led here was typed too: it must not open the filter.
@@ -709,16 +711,7 @@ void svl_song_list_process_menu(SVL_INSTANCE *instance, KWF_GUI *menu) {
   if (instance->state != state) return;
   SVL_CONTROLLER_HOLDER *controller_state = &instance->controller_state;
   if (controller_state->input_mode != SVL_INPUT_MODE_TOUCH) svl_read_controller(controller_state);
-  if (kwf_key[ALLEGRO_KEY_ENTER] || binding_pressed(instance, SVL_GUITAR_GREEN_FRET)) {
-    kwf_key[ALLEGRO_KEY_ENTER] = false;
-    kwf_activate_selected_gui_element(menu, instance);
-  } else if (kwf_key[ALLEGRO_KEY_UP] || binding_pressed(instance, SVL_GUITAR_STRUM_UP)) {
-    kwf_select_previous_gui_element(menu);
-    kwf_key[ALLEGRO_KEY_UP] = false;
-  } else if (kwf_key[ALLEGRO_KEY_DOWN] || binding_pressed(instance, SVL_GUITAR_STRUM_DOWN)) {
-    kwf_select_next_gui_element(menu);
-    kwf_key[ALLEGRO_KEY_DOWN] = false;
-  }
+  svl_navigate_menu(menu, controller_state, instance);
 }
 
 void svl_state_song_list_track_select_logic(SVL_INSTANCE *instance) {

@@ -61,6 +61,9 @@ extern int svl_song_list_message_ticks;
 // filter, scroll position and selection are kept.
 void svl_state_song_list_initialize(SVL_INSTANCE *instance);
 
+// Releases the track or difficulty menu left open when the program ends on it.
+void svl_state_song_list_exit();
+
 // One tick and one frame of the song list. Enter, the green fret, a click or a tap
 // (15 ticks later) loads the selected song's chart and opens the track menu; a chart
 // that cannot be loaded is not used and a message says so. Escape, Back or the red

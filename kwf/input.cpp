@@ -1,7 +1,7 @@
 // KWF input state and the built-in event handler: keeps the key, character, pointer,
 // touch and joystick tables that logic polls, runs one logic tick per timer event and
 // reacts to display and platform events. Depends on Allegro 5 (native dialog add-on for
-// menu clicks) and the framework's view, resource, atlas, menu and platform modules.
+// menu clicks) and the framework's view, resource, atlas, menu, music and platform modules.
 #include "kwf/input.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "kwf/atlas.h"
 #include "kwf/kwf.h"
 #include "kwf/menu.h"
+#include "kwf/music.h"
 #include "kwf/resource.h"
 #include "kwf/view.h"
 
@@ -140,6 +141,7 @@ void handle_halt() {
   kwf_unload_atlases();
   kwf_unload_resources();
   kwf_halted = 1;
+  kwf_pause_music();  // does nothing without music
   // Only the settings are saved here: the platform may end the process while drawing
   // is halted.
   kwf_save_config();
@@ -150,6 +152,7 @@ void handle_resume() {
   kwf_halted = 0;
   kwf_reload_resources();
   kwf_rebuild_atlases();
+  kwf_resume_music();  // does nothing without music
   if (kwf_display && kwf_get_current_view()) kwf_set_clipping_rectangle(0, 0, 0, 0);
   if (kwf_timer) al_start_timer(kwf_timer);
 }

@@ -1,6 +1,7 @@
 // KWF framework core: start-up, settings file, display modes, the fixed-rate main loop
 // and orderly exit. Depends on Allegro 5 and its add-ons (image, font, TrueType, audio,
-// codecs, primitives, native dialogs) and on the framework's view and window-icon modules.
+// codecs, primitives, native dialogs) and on the framework's view, window-icon, font
+// (resource handlers) and music (stopped at shut-down) modules.
 #include "kwf/kwf.h"
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 
+#include "kwf/font.h"
+#include "kwf/music.h"
 #include "kwf/safe_save.h"
 #include "kwf/view.h"
 #include "kwf/windows.h"
@@ -326,6 +329,7 @@ bool kwf_initialize(const char *name, int virtual_width, int virtual_height,
   kwf_flags = 0;
   kwf_quit = false;
   if (!name) name = "";
+  kwf_register_font_resource_handlers();
 
   if (!al_init()) return fail("Could not initialize Allegro!");
   al_set_app_name(name);
@@ -453,6 +457,8 @@ void kwf_exit(void) {
 }
 
 void kwf_finish(void) {
+  // The music and fade threads end here, before anything they could touch goes away.
+  kwf_stop_music();
   if (kwf_timer) al_destroy_timer(kwf_timer);
   kwf_timer = nullptr;
   // The default view belongs to the display it covers.

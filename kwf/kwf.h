@@ -103,8 +103,8 @@ bool kwf_set_config_text(const char *section, const char *key, const char *value
 // Stores the window position in "KWF", saves the settings and sets kwf_quit.
 void kwf_exit(void);
 
-// Destroys the timer, the default view, the display and the queue and frees the
-// organisation and package names. Settings stay loaded.
+// Stops the music (waiting for its threads), destroys the timer, the default view, the
+// display and the queue and frees the organisation and package names. Settings stay loaded.
 void kwf_finish(void);
 
 // Main loop: one logic tick per timer event, a frame when a tick ran and the queue is

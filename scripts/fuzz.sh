@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (MIDI reader, chart loader, the framework's collision and
-# vector loaders and configuration tables, score reply parser, score server request
-# handling) with clang in their own tree and runs each for a bounded time: the MIDI and
-# framework ones over a corpus of the test fixtures and the packaged real charts, the
-# configuration one over a song file and a cache, the score ones over a few typical
-# replies and requests. Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
+# vector loaders and configuration tables, font settings, animation files and music
+# settings, the score client's reply parser and the score server's request handling) with
+# clang in their own tree and runs each for a bounded time: over a corpus of the test
+# fixtures and the packaged real charts, the configuration one over a song file and a
+# cache, the score ones over a few typical replies and requests. The music target plays
+# through a sound server: the test services are started unless one is named already.
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-fuzz
@@ -17,13 +19,26 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" > "$dir.configure.log" 2>&1 \
   || { cat "$dir.configure.log"; exit 1; }
-targets="midi_fuzz chart_fuzz collision_fuzz vector_fuzz config_fuzz reply_fuzz request_fuzz"
-cmake --build "$dir" --target $targets fuzz_seeds
+targets=(midi_fuzz chart_fuzz collision_fuzz vector_fuzz config_fuzz font_ini_fuzz animation_fuzz
+         music_settings_fuzz reply_fuzz request_fuzz)
+cmake --build "$dir" --target "${targets[@]}" fuzz_seeds media_fuzz_seeds
+
+if [ -z "${PULSE_SERVER:-}" ]; then
+  source scripts/test-services.sh
+  trap stop_test_services EXIT
+  start_test_services
+fi
+
+# Leaks inside system libraries are known and listed; ours still stop a run.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0}
 
 seeds=$dir/corpus-seeds
 rm -rf "$seeds"
 mkdir -p "$seeds"
 ASAN_OPTIONS=detect_leaks=0 "$dir/fuzz_seeds" "$seeds"
+media_seeds=$dir/corpus-media-seeds
+rm -rf "$media_seeds"
+ASAN_OPTIONS=detect_leaks=0 "$dir/media_fuzz_seeds" "$media_seeds"
 n=0
 if [ -d "$songs" ]; then
   while IFS= read -r -d '' chart; do
@@ -54,16 +69,23 @@ printf 'g=1\n[/songs/a/song.ini]\nArtist=A\nchecksum=97\nid=a__b__97\n[a__b__97]
   > "$config_seeds/cache"
 
 status=0
-for target in $targets; do
+for target in "${targets[@]}"; do
+  case $target in
+    font_ini_fuzz) target_seeds=$media_seeds/font ;;
+    animation_fuzz) target_seeds=$media_seeds/animation ;;
+    music_settings_fuzz) target_seeds=$media_seeds/music ;;
+    reply_fuzz) target_seeds=$reply_seeds ;;
+    request_fuzz) target_seeds=$request_seeds ;;
+    config_fuzz) target_seeds=$config_seeds ;;
+    *) target_seeds=$seeds ;;
+  esac
   found=$dir/corpus-$target
   mkdir -p "$found"
-  corpus=$seeds
-  [ "$target" != reply_fuzz ] || corpus=$reply_seeds
-  [ "$target" != request_fuzz ] || corpus=$request_seeds
-  [ "$target" != config_fuzz ] || corpus=$config_seeds
-  echo "== $target: $seconds s over $(ls "$corpus" | wc -l) seeds"
+  echo "== $target: $seconds s over $(ls "$target_seeds" | wc -l) seeds"
+  # Standard output is closed: the loaders' status lines would only slow the runs down.
   "$dir/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$dir/$target-" "$found" "$corpus" 2>"$dir/$target.log" \
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$dir/$target-" "$found" "$target_seeds" \
+    2>"$dir/$target.log" \
     || { status=1; tail -60 "$dir/$target.log"; }
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$dir/$target.log" || true
 done

@@ -12,11 +12,7 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev libpq-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-<<<<<<< HEAD
-  xvfb xauth xdotool pulseaudio sox python3 fretsonfire-songs-sectoid tesseract-ocr
-=======
-  xvfb xauth xdotool pulseaudio sox python3 fretsonfire-songs-sectoid postgresql
->>>>>>> net
+  xvfb xauth xdotool pulseaudio sox python3 fretsonfire-songs-sectoid tesseract-ocr postgresql
 )
 
 missing=()

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <ostream>
 #include <vector>
 
 #include "game/state_game_player.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_game.h"
 
 namespace {
@@ -34,6 +35,7 @@ struct CHART_CASE {
   const char *name;
   std::vector<TEST_NOTE> chart;
 };
+void PrintTo(const CHART_CASE &c, std::ostream *out) { *out << c.name; }
 
 class Autoplay : public testing::TestWithParam<CHART_CASE> {};
 
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 100, 0, true}, {1, 106, 0, true}, {2, 112, 0, true}, {1, 118, 0, true}}},
         CHART_CASE{"sustains overlapping the next note",
                    {{0, 100, 50}, {1, 120, 50}, {0, 140, 10}, {3, 160, 5}}}),
-    [](const testing::TestParamInfo<CHART_CASE> &info) { return "chart" + std::to_string(info.index); });
+    CASE_NAME());
 
 TEST(Autoplay, HoldsASustainToItsEnd) {
   TEST_GAME test({{SVL_GUITAR_BLUE_FRET, 100, 30}, {SVL_GUITAR_GREEN_FRET, 200}});

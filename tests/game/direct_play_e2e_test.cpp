@@ -15,6 +15,7 @@
 #include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
 #include "tests/support/game_run.h"
 #include "tests/support/private_x_display.h"
 #include "tests/support/temp_home.h"
@@ -195,6 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
                       REFUSED_CASE{"UnknownOption", {"--play", "SONG", "--fast"}, "unknown option --fast"},
                       REFUSED_CASE{"OptionWithoutPlay", {"--autoplay"}, "go with --play"},
                       REFUSED_CASE{"StrayWord", {"--play", "SONG", "extra"}, "takes no other folder"}),
-    [](const ::testing::TestParamInfo<REFUSED_CASE> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 }  // namespace

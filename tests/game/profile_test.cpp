@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "kwf/kwf.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kwf_session.h"
 
@@ -122,7 +123,7 @@ struct KEPT_FILE_CASE {
   const char *name;
   void (*spoil)(const std::string &file);
 };
-std::ostream &operator<<(std::ostream &out, const KEPT_FILE_CASE &c) { return out << c.name; }
+void PrintTo(const KEPT_FILE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class ProfileKeptFileTest : public ProfileTest, public ::testing::WithParamInterface<KEPT_FILE_CASE> {};
 
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        fs::remove(file);
                                        write_test_file(file + "/kept.txt", "x");
                                      }}),
-    [](const ::testing::TestParamInfo<KEPT_FILE_CASE> &info) { return info.param.name; });
+    CASE_NAME());
 
 // Every number a kept file holds is one profile fewer the set can save.
 TEST_F(ProfileTest, KeptFilesLowerTheLimit) {

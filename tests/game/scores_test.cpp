@@ -10,6 +10,7 @@
 #include "game/obfuscate.h"
 #include "game/profile.h"
 #include "game/state_game.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       STORE_CASE{"BelowBest", 100, 4000, 12.345, 0, "<missing>", "12.35", "<missing>"},
                       STORE_CASE{"NothingJudged", 0, 0, -1.0, 0, "<missing>", "-1.00", "<missing>"},
                       STORE_CASE{"SingleDigitAccuracy", 10, 0, 5.0, 0, "10", "5.00", "<missing>"}),
-    [](const ::testing::TestParamInfo<STORE_CASE> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST_F(ScoresTest, FullComboIsNeverTakenBack) {
   game.player[0].full_combo = 1;

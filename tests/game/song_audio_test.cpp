@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/audio_probe.h"
+#include "tests/support/case_name.h"
 #include "tests/support/ogg_writer.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_services.h"
@@ -57,7 +58,7 @@ struct STEM_SET {
   const char *name;
   std::vector<int> slots;
 };
-std::ostream &operator<<(std::ostream &out, const STEM_SET &set) { return out << set.name; }
+void PrintTo(const STEM_SET &c, std::ostream *out) { *out << c.name; }
 
 class SongAudioStemsTest : public SongAudioTest,
                            public ::testing::WithParamInterface<STEM_SET> {};
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(STEM_SET{"GuitarOnly", {1}}, STEM_SET{"SongAndGuitar", {0, 1}},
                       STEM_SET{"SongGuitarDrums", {0, 1, 3}},
                       STEM_SET{"AllFour", {0, 1, 2, 3}}),
-    [](const ::testing::TestParamInfo<STEM_SET> &info) { return info.param.name; });
+    CASE_NAME());
 
 TEST_F(SongAudioTest, StopSeekAndStartPlaysEveryStemFromTheNewPosition) {
   load_stems({0, 1, 2, 3}, 16.0);
@@ -152,7 +153,7 @@ struct BROKEN_STEM {
   std::string (*make)(const std::string &good_ogg);  // from a good file of 10 s
   bool opens;
 };
-std::ostream &operator<<(std::ostream &out, const BROKEN_STEM &stem) { return out << stem.name; }
+void PrintTo(const BROKEN_STEM &c, std::ostream *out) { *out << c.name; }
 
 class SongAudioBrokenStemTest : public SongAudioTest,
                                 public ::testing::WithParamInterface<BROKEN_STEM> {};
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         BROKEN_STEM{"CutInsideTheAudio",
                     [](const std::string &good) { return good.substr(0, good.size() * 7 / 10); },
                     true}),
-    [](const ::testing::TestParamInfo<BROKEN_STEM> &info) { return info.param.name; });
+    CASE_NAME());
 
 // The sample count a stem's last page claims, against the length a song takes from it.
 struct CLAIMED_LENGTH {
@@ -205,7 +206,7 @@ struct CLAIMED_LENGTH {
   int64_t granule;
   double length;
 };
-std::ostream &operator<<(std::ostream &out, const CLAIMED_LENGTH &c) { return out << c.name; }
+void PrintTo(const CLAIMED_LENGTH &c, std::ostream *out) { *out << c.name; }
 
 class SongAudioClaimedLengthTest : public SongAudioTest,
                                    public ::testing::WithParamInterface<CLAIMED_LENGTH> {};
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CLAIMED_LENGTH{"TwoBillionSeconds", (int64_t{1} << 31) * 44100,
                                      SVL_SONG_AUDIO_MAX_LENGTH_SECONDS},
                       CLAIMED_LENGTH{"LargestGranule", INT64_MAX, SVL_SONG_AUDIO_MAX_LENGTH_SECONDS}),
-    [](const ::testing::TestParamInfo<CLAIMED_LENGTH> &info) { return info.param.name; });
+    CASE_NAME());
 
 TEST_F(SongAudioTest, FolderWithoutAudioGivesARecordThatStartsSilently) {
   audio = svl_load_song_audio(ini_path);

@@ -7,11 +7,13 @@
 #include <allegro5/allegro_audio.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "game/obfuscate.h"
 #include "game/profile.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_game.h"
 
 namespace {
@@ -28,10 +30,12 @@ void run_past_miss(TEST_GAME &test, int index) {
 // ---- Grades ------------------------------------------------------------------------
 
 struct GRADE_CASE {
+  const char *name;
   int offset;  // note start - now at the strum
   int grade;
   int points;
 };
+void PrintTo(const GRADE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class GradeBoundary : public testing::TestWithParam<GRADE_CASE> {};
 
@@ -49,13 +53,20 @@ TEST_P(GradeBoundary, StrumAtOffsetGradesAndScoresTheNote) {
 
 INSTANTIATE_TEST_SUITE_P(
     Offsets, GradeBoundary,
-    testing::Values(GRADE_CASE{0, SVL_GRADE_PERFECT, 60}, GRADE_CASE{1, SVL_GRADE_PERFECT, 60},
-                    GRADE_CASE{-1, SVL_GRADE_PERFECT, 60}, GRADE_CASE{2, SVL_GRADE_GOOD, 45},
-                    GRADE_CASE{-2, SVL_GRADE_GOOD, 45}, GRADE_CASE{3, SVL_GRADE_OKAY, 30},
-                    GRADE_CASE{-3, SVL_GRADE_OKAY, 30}, GRADE_CASE{5, SVL_GRADE_OKAY, 30},
-                    GRADE_CASE{-5, SVL_GRADE_OKAY, 30}, GRADE_CASE{6, SVL_GRADE_BAD, 15},
-                    GRADE_CASE{-6, SVL_GRADE_BAD, 15}, GRADE_CASE{8, SVL_GRADE_BAD, 15},
-                    GRADE_CASE{-8, SVL_GRADE_BAD, 15}));
+    testing::Values(GRADE_CASE{"OnTheTickIsPerfect", 0, SVL_GRADE_PERFECT, 60},
+                    GRADE_CASE{"OneTickEarlyIsPerfect", 1, SVL_GRADE_PERFECT, 60},
+                    GRADE_CASE{"OneTickLateIsPerfect", -1, SVL_GRADE_PERFECT, 60},
+                    GRADE_CASE{"TwoTicksEarlyIsGood", 2, SVL_GRADE_GOOD, 45},
+                    GRADE_CASE{"TwoTicksLateIsGood", -2, SVL_GRADE_GOOD, 45},
+                    GRADE_CASE{"ThreeTicksEarlyIsOkay", 3, SVL_GRADE_OKAY, 30},
+                    GRADE_CASE{"ThreeTicksLateIsOkay", -3, SVL_GRADE_OKAY, 30},
+                    GRADE_CASE{"FiveTicksEarlyIsOkay", 5, SVL_GRADE_OKAY, 30},
+                    GRADE_CASE{"FiveTicksLateIsOkay", -5, SVL_GRADE_OKAY, 30},
+                    GRADE_CASE{"SixTicksEarlyIsBad", 6, SVL_GRADE_BAD, 15},
+                    GRADE_CASE{"SixTicksLateIsBad", -6, SVL_GRADE_BAD, 15},
+                    GRADE_CASE{"EightTicksEarlyIsBad", 8, SVL_GRADE_BAD, 15},
+                    GRADE_CASE{"EightTicksLateIsBad", -8, SVL_GRADE_BAD, 15}),
+    CASE_NAME());
 
 TEST(Judgement, StrumNineTicksEarlyIsStrayAndNineLateIsAMiss) {
   TEST_GAME early({{SVL_GUITAR_YELLOW_FRET, NOTE_START, 0}});
@@ -131,11 +142,13 @@ TEST(Judgement, StrummedHitsRestoreOneTwoThreeThenFourLife) {
 }
 
 struct HAMMER_LIFE_CASE {
+  const char *name;
   int streak_before;
   int life_before;
   int life_after;
   int points;  // 60 a note times the multiplier of the streak before the hit
 };
+void PrintTo(const HAMMER_LIFE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class HammerOnLife : public testing::TestWithParam<HAMMER_LIFE_CASE> {};
 
@@ -155,9 +168,10 @@ TEST_P(HammerOnLife, RestoresTheWholeStreakUpToAHundred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streaks, HammerOnLife,
-                         testing::Values(HAMMER_LIFE_CASE{20, 50, 71, 180},
-                                         HAMMER_LIFE_CASE{20, 90, 100, 180},
-                                         HAMMER_LIFE_CASE{1, 50, 52, 60}));
+                         testing::Values(HAMMER_LIFE_CASE{"StreakOfTwentyRestoresTwentyOne", 20, 50, 71, 180},
+                                         HAMMER_LIFE_CASE{"LifeStopsAtAHundred", 20, 90, 100, 180},
+                                         HAMMER_LIFE_CASE{"StreakOfOneRestoresTwo", 1, 50, 52, 60}),
+                         CASE_NAME());
 
 TEST(Judgement, HammerOnNeedsAStreakAndNoMissThisTick) {
   TEST_GAME test({{SVL_GUITAR_RED_FRET, NOTE_START, 0, true}});
@@ -169,9 +183,11 @@ TEST(Judgement, HammerOnNeedsAStreakAndNoMissThisTick) {
 // ---- Misses ------------------------------------------------------------------------
 
 struct MISS_CASE {
+  const char *name;
   bool no_fail;
   std::vector<int> life;  // after each of five missed groups
 };
+void PrintTo(const MISS_CASE &c, std::ostream *out) { *out << c.name; }
 
 class MissChain : public testing::TestWithParam<MISS_CASE> {};
 
@@ -193,8 +209,9 @@ TEST_P(MissChain, SuccessiveMissesCostOneTwoThreeFourFour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NoFail, MissChain,
-                         testing::Values(MISS_CASE{false, {99, 97, 94, 90, 86}},
-                                         MISS_CASE{true, {100, 100, 100, 100, 100}}));
+                         testing::Values(MISS_CASE{"LifeFalls", false, {99, 97, 94, 90, 86}},
+                                         MISS_CASE{"NoFailKeepsLifeFull", true, {100, 100, 100, 100, 100}}),
+                         CASE_NAME());
 
 TEST(Judgement, AHitEndsTheMissChain) {
   TEST_GAME test(spaced_notes(4));
@@ -259,11 +276,13 @@ TEST(Judgement, OnlyOneGroupIsDeclaredMissedPerTick) {
 // ---- Fret tests --------------------------------------------------------------------
 
 struct FRET_CASE {
+  const char *name;
   std::vector<int> chord;  // frets of the notes
   int held;                // mask
   bool exact;
   bool lenient;
 };
+void PrintTo(const FRET_CASE &c, std::ostream *out) { *out << c.name; }
 
 class FretTest : public testing::TestWithParam<FRET_CASE> {};
 
@@ -283,15 +302,18 @@ TEST_P(FretTest, ExactAndLenient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, FretTest,
-                         testing::Values(FRET_CASE{{2}, YELLOW, true, true},
-                                         FRET_CASE{{2}, GREEN | YELLOW, false, true},
-                                         FRET_CASE{{2}, YELLOW | BLUE, false, false},
-                                         FRET_CASE{{2}, 0, false, false},
-                                         FRET_CASE{{0, 2}, GREEN | YELLOW, true, true},
-                                         FRET_CASE{{1, 3}, GREEN | RED | BLUE, false, true},
-                                         FRET_CASE{{1, 3}, RED | YELLOW | BLUE, false, true},
-                                         FRET_CASE{{1, 3}, RED | BLUE | ORANGE, false, false},
-                                         FRET_CASE{{1, 3}, RED, false, false}));
+                         testing::Values(FRET_CASE{"YellowHeldAlone", {2}, YELLOW, true, true},
+                                         FRET_CASE{"YellowWithLowerGreen", {2}, GREEN | YELLOW, false, true},
+                                         FRET_CASE{"YellowWithHigherBlue", {2}, YELLOW | BLUE, false, false},
+                                         FRET_CASE{"YellowWithNothingHeld", {2}, 0, false, false},
+                                         FRET_CASE{"GreenYellowChordHeld", {0, 2}, GREEN | YELLOW, true, true},
+                                         FRET_CASE{"RedBlueChordWithLowerGreen", {1, 3}, GREEN | RED | BLUE, false, true},
+                                         FRET_CASE{"RedBlueChordWithYellowBetween", {1, 3}, RED | YELLOW | BLUE, false,
+                                                   true},
+                                         FRET_CASE{"RedBlueChordWithHigherOrange", {1, 3}, RED | BLUE | ORANGE, false,
+                                                   false},
+                                         FRET_CASE{"RedBlueChordWithRedOnly", {1, 3}, RED, false, false}),
+                         CASE_NAME());
 
 struct TAKE_CASE {
   const char *name;
@@ -300,6 +322,7 @@ struct TAKE_CASE {
   bool strum;
   int grade;  // of the yellow note afterwards
 };
+void PrintTo(const TAKE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class YellowNote : public testing::TestWithParam<TAKE_CASE> {};
 
@@ -324,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
         TAKE_CASE{"yellow+blue takes no hopo yellow", true, YELLOW | BLUE, false, SVL_GRADE_NONE},
         TAKE_CASE{"yellow+blue takes no strummed yellow", false, YELLOW | BLUE, true, SVL_GRADE_NONE},
         TAKE_CASE{"fretting a strummed note is not enough", false, YELLOW, false, SVL_GRADE_NONE}),
-    [](const testing::TestParamInfo<TAKE_CASE> &info) { return "case" + std::to_string(info.index); });
+    CASE_NAME());
 
 TEST(Judgement, StrumAfterAHammerOnRegradesItInsteadOfStraying) {
   TEST_GAME test({{SVL_GUITAR_GREEN_FRET, NOTE_START}, {SVL_GUITAR_RED_FRET, NOTE_START + 20, 0, true}});
@@ -411,10 +434,12 @@ TEST(Judgement, GroupHoldsAtMostThirtyTwoNotes) {
 }
 
 struct VISIBLE_CASE {
+  const char *name;
   int start, length;
   int now;
   int note, beat;  // expected visibility of a note and a beat at `start`
 };
+void PrintTo(const VISIBLE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class Visibility : public testing::TestWithParam<VISIBLE_CASE> {};
 
@@ -430,12 +455,18 @@ TEST_P(Visibility, BoardLimitsAtSpeedSixteen) {
 // 2176 units are 136 ticks ahead, -640 units 40 ticks behind.
 INSTANTIATE_TEST_SUITE_P(
     Distances, Visibility,
-    testing::Values(VISIBLE_CASE{200, 0, 64, SVL_VISIBLE_ON_BOARD, SVL_VISIBLE_ON_BOARD},
-                    VISIBLE_CASE{200, 0, 63, SVL_VISIBLE_AHEAD, SVL_VISIBLE_AHEAD},
-                    VISIBLE_CASE{200, 0, 239, SVL_VISIBLE_ON_BOARD, SVL_VISIBLE_ON_BOARD},
-                    VISIBLE_CASE{200, 0, 240, SVL_VISIBLE_PASSED, SVL_VISIBLE_PASSED},
-                    VISIBLE_CASE{200, 50, 289, SVL_VISIBLE_ON_BOARD, SVL_VISIBLE_PASSED},
-                    VISIBLE_CASE{200, 50, 290, SVL_VISIBLE_PASSED, SVL_VISIBLE_PASSED}));
+    testing::Values(
+        VISIBLE_CASE{"HundredThirtySixTicksAheadIsOnTheBoard", 200, 0, 64, SVL_VISIBLE_ON_BOARD,
+                     SVL_VISIBLE_ON_BOARD},
+        VISIBLE_CASE{"HundredThirtySevenTicksAheadIsAhead", 200, 0, 63, SVL_VISIBLE_AHEAD, SVL_VISIBLE_AHEAD},
+        VISIBLE_CASE{"ThirtyNineTicksBehindIsOnTheBoard", 200, 0, 239, SVL_VISIBLE_ON_BOARD,
+                     SVL_VISIBLE_ON_BOARD},
+        VISIBLE_CASE{"FortyTicksBehindHasPassed", 200, 0, 240, SVL_VISIBLE_PASSED, SVL_VISIBLE_PASSED},
+        VISIBLE_CASE{"SustainThirtyNineTicksPastItsEndStaysOnTheBoard", 200, 50, 289, SVL_VISIBLE_ON_BOARD,
+                     SVL_VISIBLE_PASSED},
+        VISIBLE_CASE{"SustainFortyTicksPastItsEndHasPassed", 200, 50, 290, SVL_VISIBLE_PASSED,
+                     SVL_VISIBLE_PASSED}),
+    CASE_NAME());
 
 TEST(Judgement, VisibleRangesFollowTheClockAndBeatsAreFoundAgainAfterARewind) {
   TEST_GAME test(spaced_notes(40, 30), -240);
@@ -548,12 +579,14 @@ TEST_F(InstrumentStream, SingleMixedStreamOrMissingSlotIsNeverSilenced) {
 // ---- Statistics --------------------------------------------------------------------
 
 struct RESULTS_CASE {
+  const char *name;
   std::vector<int> grades;
   int platinum;
   double accuracy;
   double completion;
   int judged, hit, missed, perfect, good, bad;
 };
+void PrintTo(const RESULTS_CASE &c, std::ostream *out) { *out << c.name; }
 
 class Results : public testing::TestWithParam<RESULTS_CASE> {};
 
@@ -581,17 +614,20 @@ constexpr int P = SVL_GRADE_PERFECT, G = SVL_GRADE_GOOD, O = SVL_GRADE_OKAY, B =
 
 INSTANTIATE_TEST_SUITE_P(
     Ratings, Results,
-    testing::Values(RESULTS_CASE{{P, P, P, P, P, P, P, P, G, G}, 5, 100.0, 100.0, 10, 10, 0, 8, 2, 0},
-                    RESULTS_CASE{{P, P, P, P, P, P, P, P, G, O}, 4, 100.0, 100.0, 10, 10, 0, 8, 1, 0},
-                    RESULTS_CASE{{P, P, P, P, P, P, P, P, B, B}, 4, 100.0, 100.0, 10, 10, 0, 8, 0, 2},
-                    RESULTS_CASE{{P, P, P, P, P, P, P, P, P, M}, 3, 90.0, 100.0, 10, 9, 1, 9, 0, 0},
-                    RESULTS_CASE{{P, P, P, P, P, P, P, P, M, M}, 3, 80.0, 100.0, 10, 8, 2, 8, 0, 0},
-                    RESULTS_CASE{{P, P, P, P, P, P, P, M, M, M}, 2, 70.0, 100.0, 10, 7, 3, 7, 0, 0},
-                    RESULTS_CASE{{P, P, P, P, P, M, M, M, M, M}, 2, 50.0, 100.0, 10, 5, 5, 5, 0, 0},
-                    RESULTS_CASE{{P, P, P, P, M, M, M, M, M, M}, 1, 40.0, 100.0, 10, 4, 6, 4, 0, 0},
-                    RESULTS_CASE{{P, P, P, M, M, M, M, M, P, N}, 0, 400.0 / 9, 90.0, 9, 4, 5, 4, 0, 0},
-                    RESULTS_CASE{{N, N, N, N, N, N}, 0, -1.0, 0.0, 0, 0, 0, 0, 0, 0},
-                    RESULTS_CASE{{P, P, P, G, M, M, M, M}, 2, 50.0, 100.0, 8, 4, 4, 3, 1, 0}));
+    testing::Values(
+        RESULTS_CASE{"AllHitTwoGoodRateFive", {P, P, P, P, P, P, P, P, G, G}, 5, 100.0, 100.0, 10, 10, 0, 8, 2, 0},
+        RESULTS_CASE{"AllHitOneOkayRatesFour", {P, P, P, P, P, P, P, P, G, O}, 4, 100.0, 100.0, 10, 10, 0, 8, 1, 0},
+        RESULTS_CASE{"AllHitTwoBadRateFour", {P, P, P, P, P, P, P, P, B, B}, 4, 100.0, 100.0, 10, 10, 0, 8, 0, 2},
+        RESULTS_CASE{"OneMissOfTenRatesThree", {P, P, P, P, P, P, P, P, P, M}, 3, 90.0, 100.0, 10, 9, 1, 9, 0, 0},
+        RESULTS_CASE{"TwoMissesOfTenRateThree", {P, P, P, P, P, P, P, P, M, M}, 3, 80.0, 100.0, 10, 8, 2, 8, 0, 0},
+        RESULTS_CASE{"ThreeMissesOfTenRateTwo", {P, P, P, P, P, P, P, M, M, M}, 2, 70.0, 100.0, 10, 7, 3, 7, 0, 0},
+        RESULTS_CASE{"FiveMissesOfTenRateTwo", {P, P, P, P, P, M, M, M, M, M}, 2, 50.0, 100.0, 10, 5, 5, 5, 0, 0},
+        RESULTS_CASE{"SixMissesOfTenRateOne", {P, P, P, P, M, M, M, M, M, M}, 1, 40.0, 100.0, 10, 4, 6, 4, 0, 0},
+        RESULTS_CASE{"UnjudgedNoteLeftOutOfAccuracy", {P, P, P, M, M, M, M, M, P, N}, 0, 400.0 / 9, 90.0, 9, 4, 5,
+                     4, 0, 0},
+        RESULTS_CASE{"NothingJudged", {N, N, N, N, N, N}, 0, -1.0, 0.0, 0, 0, 0, 0, 0, 0},
+        RESULTS_CASE{"HalfOfEightMissedRatesTwo", {P, P, P, G, M, M, M, M}, 2, 50.0, 100.0, 8, 4, 4, 3, 1, 0}),
+    CASE_NAME());
 
 TEST(Judgement, ResultsOfAFreshPlayerShowNothingJudged) {
   TEST_GAME test(spaced_notes(6));

@@ -6,7 +6,6 @@
 #include "game/state_game.h"
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,10 +23,9 @@
 #include "midi/io_allegro.h"
 #include "tests/support/kwf_canvas.h"
 #include "tests/support/kwf_session.h"
+#include "tests/support/picture_missing_install.h"
 #include "tests/support/test_services.h"
 #include "tests/support/test_song.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -239,17 +237,11 @@ TEST_F(GameScreen, SongWithoutAudioPlaysSilentlyToItsChartsEnd) {
 }
 
 TEST_F(GameScreen, MissingTextureFailsTheStartAndReleasesEverything) {
-  // A data folder of its own with every picture but the strike line.
-  fs::path install = fs::path(session->home.path) / "install";
-  fs::create_directories(install / "data");
-  for (const fs::directory_entry &file : fs::directory_iterator(fs::path(STRUMVALE_BUILD_DIR) / "data"))
-    if (file.path().extension() == ".png" && file.path().filename() != "beat_line.png")
-      fs::copy_file(file.path(), install / "data" / file.path().filename());
-  fs::path old_directory = fs::current_path();
-  fs::current_path(install);
+  PICTURE_MISSING_INSTALL install(session->home.path + "/install", "beat_line.png");
+  ASSERT_TRUE(install.entered);
   int resources = kwf_resources, atlases = kwf_atlases;
   bool started = start(test_song_notes_every_beat(5));
-  fs::current_path(old_directory);
+  install.leave();
   EXPECT_FALSE(started);
   EXPECT_EQ(kwf_resources, resources) << "every texture loaded was released";
   EXPECT_EQ(kwf_atlases, atlases);

@@ -21,6 +21,7 @@
 #include "kwf/gui.h"
 #include "kwf/kwf.h"
 #include "midi/io_allegro.h"
+#include "tests/support/case_name.h"
 #include "tests/support/kwf_session.h"
 #include "tests/support/test_song.h"
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRANSITION_CASE{"NewProfileKeysGoToTheText", {ENTER, DOWN, ENTER, DOWN, ENTER}, SVL_MENU_NEW_PROFILE,
                         "Okay"},
         TRANSITION_CASE{"NewProfileEscape", {ENTER, DOWN, ENTER, ESCAPE}, SVL_MENU_PROFILES, "Guest"}),
-    [](const ::testing::TestParamInfo<TRANSITION_CASE> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST_F(TitleScreen, ExitYesEndsTheMainLoop) {
   act({ESCAPE, ENTER});
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Title, NewProfileName,
                                            NAME_CASE{"Empty", "", 1, nullptr},
                                            // The profile file keeps no spaces around a value.
                                            NAME_CASE{"SpacesAround", " Al ", 2, "Al"}),
-                         [](const ::testing::TestParamInfo<NAME_CASE> &info) { return std::string(info.param.name); });
+                         CASE_NAME());
 
 TEST_F(TitleScreen, SelectedLineIsWhiteOthersDimCaptionsWhite) {
   act(DOWN);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
 #include "tests/support/kwf_files.h"
 #include "tests/support/temp_home.h"
 
@@ -84,7 +85,7 @@ struct RefusedObject {
   float x, y, w, h, x_spacing, y_spacing;
 };
 
-std::ostream &operator<<(std::ostream &out, const RefusedObject &c) { return out << c.name; }
+void PrintTo(const RefusedObject &c, std::ostream *out) { *out << c.name; }
 
 class RefusedObjectTest : public ::testing::TestWithParam<RefusedObject> {};
 
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedObject{"InfiniteWidth", 0, 0, INFINITY, 16, 8, 8},
                       RefusedObject{"HugeWidth", 0, 0, 1e30f, 16, 8, 8},
                       RefusedObject{"TooTall", 0, 0, 16, 248, 8, 8}),
-    [](const ::testing::TestParamInfo<RefusedObject> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST(CollisionObjectTest, MovesRecordOldPositionAndDistance) {
   Object object = object_at(10, 20, 16, 16);
@@ -141,7 +142,7 @@ struct ObjectPair {
   bool collide;
 };
 
-std::ostream &operator<<(std::ostream &out, const ObjectPair &c) { return out << c.name; }
+void PrintTo(const ObjectPair &c, std::ostream *out) { *out << c.name; }
 
 class ObjectPairTest : public ::testing::TestWithParam<ObjectPair> {};
 
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ObjectPair{"CornersTouch", 0, 0, 15, 15, true},
                       ObjectPair{"CornersOneApart", 0, 0, 16, 15, false},
                       ObjectPair{"Inside", 0, 0, 100, 100, false}),
-    [](const ::testing::TestParamInfo<ObjectPair> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 struct Separation {
   const char *name;
@@ -171,7 +172,7 @@ struct Separation {
   float x, y;            // where the collision functions put it
 };
 
-std::ostream &operator<<(std::ostream &out, const Separation &c) { return out << c.name; }
+void PrintTo(const Separation &c, std::ostream *out) { *out << c.name; }
 
 class SeparationTest : public ::testing::TestWithParam<Separation> {};
 
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Separation{"MovingRight", 4, 0, 6, 20}, Separation{"MovingLeft", -4, 0, 32, 20},
                       Separation{"MovingDown", 0, 4, 20, 3}, Separation{"MovingUp", 0, -4, 20, 29},
                       Separation{"NotMoving", 0, 0, 20, 20}),
-    [](const ::testing::TestParamInfo<Separation> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 // Tile maps.
 
@@ -209,7 +210,7 @@ struct RefusedMap {
   int width, height, tile_width, tile_height;
 };
 
-std::ostream &operator<<(std::ostream &out, const RefusedMap &c) { return out << c.name; }
+void PrintTo(const RefusedMap &c, std::ostream *out) { *out << c.name; }
 
 class RefusedMapTest : public ::testing::TestWithParam<RefusedMap> {};
 
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedMap{"WiderThanTheFileHolds", 32768, 1, 16, 16},
                       RefusedMap{"TileWiderThanTheFileHolds", 1, 1, 32768, 16},
                       RefusedMap{"MoreTilesThanTheLimit", 4097, 4097, 16, 16}),
-    [](const ::testing::TestParamInfo<RefusedMap> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST(CollisionTilemapTest, NewMapIsEmptyAndHoldsItsSizes) {
   Tilemap map(kwf_create_collision_tilemap(3, 2, 16, 8));
@@ -251,7 +252,7 @@ struct Address {
   int tile;  // on a 10 × 10 map of 16-unit tiles
 };
 
-std::ostream &operator<<(std::ostream &out, const Address &c) { return out << c.name; }
+void PrintTo(const Address &c, std::ostream *out) { *out << c.name; }
 
 class AddressTest : public ::testing::TestWithParam<Address> {};
 
@@ -270,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Address{"ManyMapsLeft", -1600 - 17, 8}, Address{"ManyMapsRight", 16000 + 33, 2},
                       Address{"Huge", 1.6e9f, 0}, Address{"HugeNegative", -1.6e9f, 0},
                       Address{"NotANumber", NAN, 0}, Address{"Infinite", -INFINITY, 0}),
-    [](const ::testing::TestParamInfo<Address> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST(CollisionTilemapTest, FlagAndDataQueriesReadTheAddressedTile) {
   Tilemap map(kwf_create_collision_tilemap(4, 4, 16, 16));
@@ -357,7 +358,7 @@ struct BadFile {
   std::string bytes;
 };
 
-std::ostream &operator<<(std::ostream &out, const BadFile &c) { return out << c.name; }
+void PrintTo(const BadFile &c, std::ostream *out) { *out << c.name; }
 
 class BadObjectFileTest : public CollisionFileTest, public ::testing::WithParamInterface<BadFile> {};
 
@@ -379,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ExtentNotANumber", object_file("1.000000", "2.000000", "nan", "15.000000", 5)},
         BadFile{"ExtentTooWideForTheSpacing", object_file("0.000000", "0.000000", "1000.000000", "15.000000", 5)},
         BadFile{"Binary", std::string("\x00\xFF\x10\x80KWF_COBJECT\x00\x01\x02", 19)}),
-    [](const ::testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST_F(CollisionFileTest, MissingObjectFileGivesNull) {
   EXPECT_EQ(kwf_load_collision_object(path("absent.cob").c_str(), 8, 8), nullptr);
@@ -445,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"SeveralDataValues", map_header(1, 2, 8, 8, 1) + std::string("\x03", 1) + le32(1) +
                                          le32(2) + le32(3) + le32(5) + std::string("\x00", 1) + le32(0)},
         BadFile{"TallTileSlopes", map_header(1, 1, 2, 3, 2) + std::string("\x01\x05\x06\x07", 4) + le32(16)}),
-    [](const ::testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 class BadTilemapFileTest : public CollisionFileTest, public ::testing::WithParamInterface<BadFile> {};
 
@@ -471,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ZeroTileWidth", map_header(1, 1, 0, 16, 0) + le32(0)},
         BadFile{"HugeMapInATinyFile", map_header(32767, 32767, 16, 16, 3) + le32(0)},
         BadFile{"Binary", std::string("\xFF\xFE\x00\x01\x80\x7F\x00\x00\x10\x20\x30\x40\x50\x60\x70\x80\x90", 17)}),
-    [](const ::testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST_F(CollisionFileTest, TilemapLoaderNamesAShortOrWrongHeaderOnStandardOutput) {
   std::string shorter = write("KWF_CT");

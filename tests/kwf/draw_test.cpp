@@ -3,7 +3,6 @@
 #include "kwf/draw.h"
 
 #include <cmath>
-#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -18,22 +17,17 @@ constexpr unsigned CLEAR = 0u;
 
 // A 960x540 canvas seen through a one-to-one game view (vanishing point 480, 270).
 struct DrawTest : ::testing::Test {
-  std::optional<KWF_GAME_VIEW> game_view;
-  KWF_VIEW *view = nullptr;
+  KWF_TEST_VIEW game_view{960, 540};
+  KWF_VIEW *view = game_view.view;
   ALLEGRO_BITMAP *square = nullptr;  // 100 x 100, white
 
   void SetUp() override {
     ASSERT_TRUE(start_allegro_for_drawing());
-    game_view.emplace();
-    view = game_view->view;
     ASSERT_NE(view, nullptr);
     square = create_filled_bitmap(100, 100, al_map_rgb(255, 255, 255));
     ASSERT_NE(square, nullptr);
   }
-  void TearDown() override {
-    al_destroy_bitmap(square);
-    game_view.reset();
-  }
+  void TearDown() override { al_destroy_bitmap(square); }
 };
 
 int count_drawn(ALLEGRO_BITMAP *bitmap) {

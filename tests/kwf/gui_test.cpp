@@ -14,6 +14,7 @@
 
 #include "kwf/input.h"
 #include "kwf/resource.h"
+#include "tests/support/case_name.h"
 #include "tests/support/kwf_canvas.h"
 
 namespace {
@@ -69,19 +70,6 @@ int add_line(KWF_GUI *menu, int ox, int oy, int flags, KWF_GUI_PROC proc = count
                                   flags);
 }
 
-// Table cases print and name themselves by their name field, so a failure reads
-// "SelectedLiftedTwice", not a dump of bytes.
-template <class CASE>
-auto operator<<(std::ostream &out, const CASE &c) -> decltype(out << c.name) {
-  return out << c.name;
-}
-struct CASE_NAME {
-  template <class CASE>
-  std::string operator()(const ::testing::TestParamInfo<CASE> &info) const {
-    return info.param.name;
-  }
-};
-
 // ---- navigation
 
 struct NAVIGATION_CASE {
@@ -91,6 +79,7 @@ struct NAVIGATION_CASE {
   bool next;
   int expected;
 };
+void PrintTo(const NAVIGATION_CASE &c, std::ostream *out) { *out << c.name; }
 
 class GuiNavigationTest : public ::testing::TestWithParam<NAVIGATION_CASE> {};
 
@@ -246,6 +235,7 @@ struct CENTRE_CASE {
   float top, bottom;
   int expected_oy;
 };
+void PrintTo(const CENTRE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class GuiCentreTest : public ::testing::TestWithParam<CENTRE_CASE> {
  protected:
@@ -360,6 +350,7 @@ struct HIT_CASE {
   float x, y;
   bool hit;
 };
+void PrintTo(const HIT_CASE &c, std::ostream *out) { *out << c.name; }
 
 class GuiHitTest : public ::testing::TestWithParam<HIT_CASE> {
  protected:
@@ -471,6 +462,7 @@ struct REPEAT_CASE {
   int flags;
   int activations_after_three_ticks;
 };
+void PrintTo(const REPEAT_CASE &c, std::ostream *out) { *out << c.name; }
 
 class GuiTouchHoldTest : public GuiPointerTest,
                          public ::testing::WithParamInterface<REPEAT_CASE> {};
@@ -608,6 +600,7 @@ struct LIFT_CASE {
   bool selected;
   float lift_x, lift_y;
 };
+void PrintTo(const LIFT_CASE &c, std::ostream *out) { *out << c.name; }
 
 class GuiTextLiftTest : public GuiRenderTest, public ::testing::WithParamInterface<LIFT_CASE> {};
 
@@ -697,6 +690,7 @@ struct HOVER_CASE {
   float hover_y;  // the line's band is Y0 .. Y0 + line height
   bool drawn;
 };
+void PrintTo(const HOVER_CASE &c, std::ostream *out) { *out << c.name; }
 
 class GuiHoverOnlyTest : public GuiRenderTest, public ::testing::WithParamInterface<HOVER_CASE> {};
 
@@ -793,6 +787,7 @@ struct IMAGE_CASE {
   int left, top;  // where the lifted image lands; the shadow is at (left, top) + lift
   int lift;
 };
+void PrintTo(const IMAGE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class GuiImageTest : public GuiRenderTest, public ::testing::WithParamInterface<IMAGE_CASE> {};
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "kwf/kwf.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/kwf_session.h"
 #include "tests/support/temp_home.h"
@@ -187,7 +188,7 @@ struct LONG_HOME_CASE {
   int extra;  // bytes beyond that longest HOME
   bool kept;
 };
-std::ostream &operator<<(std::ostream &out, const LONG_HOME_CASE &c) { return out << c.name; }
+void PrintTo(const LONG_HOME_CASE &c, std::ostream *out) { *out << c.name; }
 
 class KwfLongHomeTest : public testing::TestWithParam<LONG_HOME_CASE> {};
 
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, KwfLongHomeTest,
                          testing::Values(LONG_HOME_CASE{"LongestThatFits", 0, true},
                                          LONG_HOME_CASE{"OneByteLonger", 1, false},
                                          LONG_HOME_CASE{"FarTooLong", 400, false}),
-                         [](const testing::TestParamInfo<LONG_HOME_CASE> &info) { return info.param.name; });
+                         CASE_NAME());
 
 // As an unprivileged user (root reads everything): a settings file that is there but
 // cannot be read was replaced by this run's defaults, losing every stored setting.

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
@@ -119,7 +120,7 @@ struct FAILING_SAVE {
   bool (*arrange)(const std::string &folder, const std::string &file);
 };
 
-std::ostream &operator<<(std::ostream &out, const FAILING_SAVE &c) { return out << c.name; }
+void PrintTo(const FAILING_SAVE &c, std::ostream *out) { *out << c.name; }
 
 class SafeSaveFailureTest : public SafeSaveTest, public ::testing::WithParamInterface<FAILING_SAVE> {};
 
@@ -172,6 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string &, const std::string &file) {
                        return write_test_file(file + "/kept.txt", OLD_TEXT);
                      }}),
-    [](const ::testing::TestParamInfo<FAILING_SAVE> &info) { return info.param.name; });
+    CASE_NAME());
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 constexpr int TOP = KWF_COLLISION_TILE_SOLID_TOP;
@@ -121,11 +123,6 @@ class TileCollisionTest : public ::testing::Test {
   std::unique_ptr<KWF_COLLISION_OBJECT, ObjectDeleter> object;
 };
 
-template <typename Case>
-std::string case_name(const ::testing::TestParamInfo<Case> &info) {
-  return info.param.name;
-}
-
 // Solid tile sides, one move each.
 
 struct SideCase {
@@ -138,7 +135,7 @@ struct SideCase {
   float box_x = 0, box_y = 0;
 };
 
-std::ostream &operator<<(std::ostream &out, const SideCase &c) { return out << c.name; }
+void PrintTo(const SideCase &c, std::ostream *out) { *out << c.name; }
 
 class SideTest : public TileCollisionTest, public ::testing::WithParamInterface<SideCase> {};
 
@@ -189,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         SideCase{"RightPastTheMapsLastColumn", {{0, 2, LEFT, {}}}, 140, 32, 8, 0, true, 144},
         // A box 8 left of and 16 above its origin: its bottom edge is y − 1.
         SideCase{"BoxOffsetFromItsOriginFallsOntoSolidTop", {{2, 5, TOP, {}}}, 40, 79, 0, 4, true, 80, -8, -16}),
-    case_name<SideCase>);
+    CASE_NAME());
 
 // Walking along floors and slopes, one unit a tick.
 
@@ -202,7 +199,7 @@ struct WalkCase {
   float box_x = 0, box_y = 0;
 };
 
-std::ostream &operator<<(std::ostream &out, const WalkCase &c) { return out << c.name; }
+void PrintTo(const WalkCase &c, std::ostream *out) { *out << c.name; }
 
 class WalkTest : public TileCollisionTest, public ::testing::WithParamInterface<WalkCase> {};
 
@@ -256,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                  8, 79, 60, {{31, 79}, {40, 79}, {60, 79}}},
         WalkCase{"BoxOffsetFromItsOriginStandsWithItsBottomEdge", RISING_ONTO_PLATEAU, 24, 95, 90,
                  {{64, 94}, {68, 90}, {79, 79}, {90, 79}}, -8, -16}),
-    case_name<WalkCase>);
+    CASE_NAME());
 
 // Falling a few units a tick until standing.
 
@@ -269,7 +266,7 @@ struct FallCase {
   float box_x = 0, box_y = 0;
 };
 
-std::ostream &operator<<(std::ostream &out, const FallCase &c) { return out << c.name; }
+void PrintTo(const FallCase &c, std::ostream *out) { *out << c.name; }
 
 class FallTest : public TileCollisionTest, public ::testing::WithParamInterface<FallCase> {};
 
@@ -300,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         FallCase{"SlopeFlagWithoutATableIsAPlainFloor", {{4, 5, TOP | SLOPE, {}}}, 72, 60, 4, 12, 79},
         FallCase{"PastTheMapsBottomOntoASlopeInRowZero", {{4, 0, TOP | SLOPE, rising()}}, 72, 150, 4, 10, 166},
         FallCase{"BoxOffsetFromItsOriginOntoASlope", {{4, 5, TOP | SLOPE, rising()}}, 72, 60, 4, 12, 86, -8, -16}),
-    case_name<FallCase>);
+    CASE_NAME());
 
 // Whether the object is on a slope.
 
@@ -311,7 +308,7 @@ struct SlopeCheckCase {
   bool on_slope;
 };
 
-std::ostream &operator<<(std::ostream &out, const SlopeCheckCase &c) { return out << c.name; }
+void PrintTo(const SlopeCheckCase &c, std::ostream *out) { *out << c.name; }
 
 class SlopeCheckTest : public TileCollisionTest, public ::testing::WithParamInterface<SlopeCheckCase> {};
 
@@ -334,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         SlopeCheckCase{"LeftMiddleInASlopedWall", {1, 2, RIGHT | SLOPE, rising()}, 28, 32, 0, true},
         SlopeCheckCase{"RightMiddleInASlopedWall", {3, 2, LEFT | SLOPE, falling()}, 36, 32, 0, true},
         SlopeCheckCase{"NothingSloped", {2, 5, TOP, {}}, 32, 70, 0, false}),
-    case_name<SlopeCheckCase>);
+    CASE_NAME());
 
 // Positions on slopes and edges of tiles.
 
@@ -349,7 +346,7 @@ struct PositionCase {
   float box_x = 0, box_y = 0;
 };
 
-std::ostream &operator<<(std::ostream &out, const PositionCase &c) { return out << c.name; }
+void PrintTo(const PositionCase &c, std::ostream *out) { *out << c.name; }
 
 class PositionTest : public TileCollisionTest, public ::testing::WithParamInterface<PositionCase> {};
 
@@ -385,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"EdgeRightOnAPlainWall", {3, 2, LEFT, {}}, kwf_find_edge_right, 36, 32, 33},
         PositionCase{"EdgeRightOnASlopedWall", {3, 2, LEFT | SLOPE, falling()}, kwf_find_edge_right, 36, 32, 41},
         PositionCase{"EdgeRightBesideAnOpenTile", {3, 2, RIGHT, {}}, kwf_find_edge_right, 36, 32, 36}),
-    case_name<PositionCase>);
+    CASE_NAME());
 
 TEST_F(TileCollisionTest, WalkPositionWithoutTheWalkBitIsZero) {
   build(floor_row(6));

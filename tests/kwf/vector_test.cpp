@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kwf/view.h"
+#include "tests/support/case_name.h"
+#include "tests/support/kwf_canvas.h"
 #include "tests/support/kwf_files.h"
 #include "tests/support/temp_home.h"
 
@@ -198,7 +201,7 @@ struct BadFile {
   bool font;
 };
 
-std::ostream &operator<<(std::ostream &out, const BadFile &c) { return out << c.name; }
+void PrintTo(const BadFile &c, std::ostream *out) { *out << c.name; }
 
 class BadVectorFileTest : public VectorTest, public ::testing::WithParamInterface<BadFile> {};
 
@@ -233,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FontCharacterWithABadObject", FONT_HEADER + std::string("\x01", 1) + "KWFX" + std::string(400, '\0'), true},
         BadFile{"FontCharacterWithoutItsWidth", FONT_HEADER + std::string("\x01", 1) + ONE_SEGMENT_FILE, true},
         BadFile{"Binary", std::string("\x80\x00\xFF\x7F" "KWFV\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 20), false}),
-    [](const ::testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST_F(VectorTest, MissingFilesAndUnwritablePathsFail) {
   EXPECT_EQ(kwf_load_vector_object(path("absent.kvo").c_str()), nullptr);
@@ -251,11 +254,12 @@ class VectorDrawTest : public VectorTest {
   void SetUp() override {
     ASSERT_NE(canvas.bitmap, nullptr);
     ASSERT_NE(game_view.view, nullptr);
+    kwf_select_view(game_view.view);  // once the canvas is the target
   }
   unsigned at(int x, int y) { return pixel_rgba(canvas.bitmap, x, y); }
 
   KWF_CANVAS canvas{960, 540};
-  KWF_GAME_VIEW game_view;  // selected after the canvas became the target
+  KWF_TEST_VIEW game_view{960, 540};
 };
 
 TEST_F(VectorDrawTest, SegmentAtDepthZeroLandsHalfAUnitIn) {

@@ -14,6 +14,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace {
@@ -50,7 +51,7 @@ struct PARSE_CASE {
   std::vector<LOOKUP> lookups;
   const char *error;  // the error message, or null
 };
-std::ostream &operator<<(std::ostream &out, const PARSE_CASE &c) { return out << c.name; }
+void PrintTo(const PARSE_CASE &c, std::ostream *out) { *out << c.name; }
 
 const std::string ROW_A = " name: ann\r\n score: 1200\r\n extra: fc\r\n";
 const std::string LONG_TEXT(300, 'n');
@@ -125,7 +126,7 @@ TEST_P(ReplyParseTest, GivesTheRecordsItShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyParseTest, ::testing::ValuesIn(PARSE_CASES),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CASE_NAME());
 
 TEST(ReplyParse, NullTextGivesNull) { EXPECT_EQ(kwnet_get_data_from_string(nullptr), nullptr); }
 
@@ -171,7 +172,7 @@ struct COPY_CASE {
   int size;
   std::string expected;
 };
-std::ostream &operator<<(std::ostream &out, const COPY_CASE &c) { return out << c.name; }
+void PrintTo(const COPY_CASE &c, std::ostream *out) { *out << c.name; }
 
 class BoundedCopyTest : public ::testing::TestWithParam<COPY_CASE> {};
 
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, BoundedCopyTest,
                                            COPY_CASE{"SizeOne", "abc", 1, ""},
                                            COPY_CASE{"SizeZeroWritesNothing", "abc", 0, ""},
                                            COPY_CASE{"NullSource", nullptr, 8, ""}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CASE_NAME());
 
 // Transfers against a scripted server.
 class TransferTest : public ::testing::Test {
@@ -236,7 +237,7 @@ struct BODY_CASE {
   size_t size;
   size_t piece;
 };
-std::ostream &operator<<(std::ostream &out, const BODY_CASE &c) { return out << c.name; }
+void PrintTo(const BODY_CASE &c, std::ostream *out) { *out << c.name; }
 
 class ReplyBufferTest : public TransferTest, public ::testing::WithParamInterface<BODY_CASE> {};
 
@@ -258,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReplyBufferTest,
                                            BODY_CASE{"ByteByByteAcrossAStep", 4200, 1},
                                            BODY_CASE{"OddPiecesAcrossSteps", 20000, 4093},
                                            BODY_CASE{"Megabyte", 1 << 20, 65536}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CASE_NAME());
 
 TEST_F(TransferTest, HttpErrorStatusStillDeliversTheServersWords) {
   SCRIPTED_HTTP_SERVER server({http_reply("Error: not found", 404)});
@@ -272,7 +273,7 @@ struct ODD_CASE {
   const char *name;
   SCRIPTED_REPLY reply;
 };
-std::ostream &operator<<(std::ostream &out, const ODD_CASE &c) { return out << c.name; }
+void PrintTo(const ODD_CASE &c, std::ostream *out) { *out << c.name; }
 
 class OddReplyTest : public TransferTest, public ::testing::WithParamInterface<ODD_CASE> {};
 
@@ -294,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         ODD_CASE{"NotHttpAtAll", {"SSH-2.0-OpenSSH_9.2\r\n"}},
         ODD_CASE{"NeverEnds", {head_without_length() + "h\r\n", 65536, 10, true}},
         ODD_CASE{"AcceptsAndNeverAnswers", {"", 0, 0, false, true}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 // Built in the test, not in the table: the table is made whenever the program starts.
 TEST_F(TransferTest, HundredMegabyteReplyWithoutEmptyLineGivesNull) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "net/kwnet.h"
+#include "tests/support/case_name.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace {
@@ -76,7 +77,7 @@ struct QUERY_CASE {
   const char *mode;
   std::string query;
 };
-std::ostream &operator<<(std::ostream &out, const QUERY_CASE &c) { return out << c.name; }
+void PrintTo(const QUERY_CASE &c, std::ostream *out) { *out << c.name; }
 
 class DownloadRequestTest : public LeaderboardTest,
                             public ::testing::WithParamInterface<QUERY_CASE> {};
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "game=strumvale&version=0.1&mode=120&option=ABCDEF42&limit=10"},
         QUERY_CASE{"ModeOfTrackOneDifficultyTwo", 10, 0, "12",
                    "game=strumvale&version=0.1&mode=12&option=ABCDEF42&limit=10"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST_F(LeaderboardTest, ShrunkBoardStillAsksForEverySlot) {
   // Regression: the limit followed `entries`, so a board that once came back with 3 rows
@@ -141,7 +142,7 @@ struct SCORE_CASE {
   const char *text;
   int score;
 };
-std::ostream &operator<<(std::ostream &out, const SCORE_CASE &c) { return out << c.name; }
+void PrintTo(const SCORE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class ScoreTextTest : public LeaderboardTest, public ::testing::WithParamInterface<SCORE_CASE> {};
 
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Scores, ScoreTextTest,
                                            SCORE_CASE{"AboveIntIsHeld", "4294967295", INT_MAX},
                                            SCORE_CASE{"FarBelowIntIsHeld", "-99999999999999999999",
                                                       INT_MIN}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CASE_NAME());
 
 TEST_F(LeaderboardTest, StatusReplyGivesAnEmptyBoard) {
   for (const char *status : {"ack", "Error: unknown board"}) {
@@ -212,7 +213,7 @@ struct UPLOAD_CASE {
   const char *extra;
   std::string query;
 };
-std::ostream &operator<<(std::ostream &out, const UPLOAD_CASE &c) { return out << c.name; }
+void PrintTo(const UPLOAD_CASE &c, std::ostream *out) { *out << c.name; }
 
 class UploadRequestTest : public LeaderboardTest,
                           public ::testing::WithParamInterface<UPLOAD_CASE> {};
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UPLOAD_CASE{"ModeOfTrackOneDifficultyTwo", "12", 7, nullptr, "7"},
                       UPLOAD_CASE{"LargeUnsignedScore", "13", 4000000000ul, nullptr,
                                   "4000000000"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 TEST_F(LeaderboardTest, UploadCountsAnyParsedReplyAndNothingElse) {
   struct {

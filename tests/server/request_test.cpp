@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 const std::string INSERT = "/scores/kwnet2/leaderboards/insert.php";
@@ -19,7 +21,7 @@ struct CHECK_CASE {
   SCORE_CHECK check;
   std::string message;  // for refusals
 };
-std::ostream &operator<<(std::ostream &out, const CHECK_CASE &c) { return out << c.name; }
+void PrintTo(const CHECK_CASE &c, std::ostream *out) { *out << c.name; }
 
 const CHECK_CASE CHECK_CASES[] = {
     {"Upload", INSERT + "?" + BOARD + "&name=ann&score=1200", SCORE_CHECK_ACCEPTED, ""},
@@ -105,7 +107,7 @@ TEST_P(RequestCheckTest, AcceptsOrRefusesWithItsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RequestCheckTest, ::testing::ValuesIn(CHECK_CASES),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CASE_NAME());
 
 TEST(RequestCheck, UploadIsDecodedIntoTheRecord) {
   SCORE_REQUEST request;
@@ -142,7 +144,7 @@ struct QUERY_CASE {
   int limit;
   bool ascend;
 };
-std::ostream &operator<<(std::ostream &out, const QUERY_CASE &c) { return out << c.name; }
+void PrintTo(const QUERY_CASE &c, std::ostream *out) { *out << c.name; }
 
 class QueryCheckTest : public ::testing::TestWithParam<QUERY_CASE> {};
 
@@ -161,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Queries, QueryCheckTest,
                                            QUERY_CASE{"Hundred", "&limit=100", 100, false},
                                            QUERY_CASE{"Ascend", "&ascend=true&limit=5", 5, true},
                                            QUERY_CASE{"AscendOnlyWhenTrue", "&ascend=yes", 10, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CASE_NAME());
 
 TEST(RequestCheck, RootPrefixServesTheScriptsAtTheTop) {
   SCORE_REQUEST request;

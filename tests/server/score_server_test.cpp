@@ -14,6 +14,7 @@
 
 #include "net/kwnet.h"
 #include "net/leaderboard.h"
+#include "tests/support/case_name.h"
 #include "tests/support/score_server_process.h"
 
 namespace {
@@ -189,7 +190,7 @@ struct COMMAND_CASE {
   int exit_code;
   std::string said;  // in the output
 };
-std::ostream &operator<<(std::ostream &out, const COMMAND_CASE &c) { return out << c.name; }
+void PrintTo(const COMMAND_CASE &c, std::ostream *out) { *out << c.name; }
 
 class CommandLineTest : public ::testing::TestWithParam<COMMAND_CASE> {};
 
@@ -212,6 +213,6 @@ INSTANTIATE_TEST_SUITE_P(
         COMMAND_CASE{"UnreachablePostgresql",
                      {"--db", "postgresql://nobody@/none?host=/nonexistent"}, 1,
                      "cannot connect to PostgreSQL"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CASE_NAME());
 
 }  // namespace

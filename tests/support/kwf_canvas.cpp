@@ -1,4 +1,4 @@
-// Test support for drawing checks: memory-bitmap canvases, the game view, pixel probes,
+// Test support for drawing checks: memory-bitmap canvases, pixel probes, test views,
 // temporary folders.
 #include "tests/support/kwf_canvas.h"
 
@@ -35,26 +35,20 @@ KWF_CANVAS::~KWF_CANVAS() {
   al_destroy_bitmap(bitmap);
 }
 
-KWF_GAME_VIEW::KWF_GAME_VIEW() : saved_default(kwf_default_view), saved_current(kwf_current_view) {
-  kwf_virtual_display_width = 960;
-  kwf_virtual_display_height = 540;
-  view = kwf_create_view(0, 0, 960, 540, 480, 270, KWF_KEEP_ASPECT);
-  EXPECT_NE(view, nullptr) << "cannot create the game view";
-  if (!view) return;
-  kwf_default_view = view;
-  kwf_select_view(view);
-}
-
-KWF_GAME_VIEW::~KWF_GAME_VIEW() {
-  kwf_default_view = saved_default;
-  kwf_current_view = saved_current;
-  kwf_destroy_view(view);
-}
-
 unsigned pixel_rgba(ALLEGRO_BITMAP *bitmap, int x, int y) {
   unsigned char r, g, b, a;
   al_unmap_rgba(al_get_pixel(bitmap, x, y), &r, &g, &b, &a);
   return (unsigned(r) << 24) | (unsigned(g) << 16) | (unsigned(b) << 8) | a;
+}
+
+std::pair<int, int> drawn_columns(ALLEGRO_BITMAP *bitmap, int row) {
+  int first = -1, last = -1;
+  for (int x = 0; x < al_get_bitmap_width(bitmap); x++)
+    if (pixel_rgba(bitmap, x, row) != 0u) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
 }
 
 ALLEGRO_BITMAP *create_filled_bitmap(int width, int height, ALLEGRO_COLOR colour) {
@@ -68,6 +62,26 @@ ALLEGRO_BITMAP *create_filled_bitmap(int width, int height, ALLEGRO_COLOR colour
   }
   al_restore_state(&state);
   return bitmap;
+}
+
+KWF_TEST_VIEW::KWF_TEST_VIEW(int width, int height)
+    : saved_default(kwf_default_view),
+      saved_current(kwf_current_view),
+      saved_width(kwf_virtual_display_width),
+      saved_height(kwf_virtual_display_height) {
+  kwf_virtual_display_width = width;
+  kwf_virtual_display_height = height;
+  view = kwf_create_view(0, 0, width, height, width / 2, height / 2, KWF_KEEP_ASPECT);
+  EXPECT_NE(view, nullptr) << "cannot create a view";
+  kwf_default_view = view;
+}
+
+KWF_TEST_VIEW::~KWF_TEST_VIEW() {
+  kwf_destroy_view(view);
+  kwf_default_view = saved_default;
+  kwf_current_view = saved_current;
+  kwf_virtual_display_width = saved_width;
+  kwf_virtual_display_height = saved_height;
 }
 
 TEMP_FOLDER::TEMP_FOLDER() {

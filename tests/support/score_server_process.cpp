@@ -67,3 +67,5 @@ void ScoreStoreTest::SetUp() {
 std::string test_store_name(TEST_STORE store) {
   return store == TEST_STORE_SQLITE ? "SQLite" : "PostgreSQL";
 }
+
+void PrintTo(TEST_STORE store, std::ostream *out) { *out << test_store_name(store); }

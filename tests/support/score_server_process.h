@@ -1,6 +1,7 @@
 // Test support: strumvale-score-server as a real process on loopback, and the stores
 // the tests run it on (a fresh SQLite file, or the test scripts' PostgreSQL cluster).
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,3 +40,5 @@ class ScoreStoreTest : public ::testing::TestWithParam<TEST_STORE> {
 
 // "SQLite" or "PostgreSQL", for test names.
 std::string test_store_name(TEST_STORE store);
+// Prints the store's name, so a failure says which store it ran on.
+void PrintTo(TEST_STORE store, std::ostream *out);

@@ -17,6 +17,7 @@
 
 #include "game/song.h"
 #include "midi/io_allegro.h"
+#include "tests/support/case_name.h"
 #include "tests/support/midi_fixture.h"
 #include "tests/support/ogg_writer.h"
 #include "tests/support/run_program.h"
@@ -221,9 +222,11 @@ TEST_F(RecordedGame, WholeSongGradesEveryNoteAsPlayed) {
 }
 
 struct CUT_CASE {
+  const char *name;
   bool no_fail;
   const char *life;
 };
+void PrintTo(const CUT_CASE &c, std::ostream *out) { *out << c.name; }
 
 class RecordedGameCut : public RecordedGame, public testing::WithParamInterface<CUT_CASE> {};
 
@@ -248,7 +251,9 @@ TEST_P(RecordedGameCut, ThreeMissesInARowCostSixLifeUnlessNoFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NoFail, RecordedGameCut,
-                         testing::Values(CUT_CASE{false, "94"}, CUT_CASE{true, "100"}));
+                         testing::Values(CUT_CASE{"LifeFallsToNinetyFour", false, "94"},
+                                         CUT_CASE{"NoFailKeepsAHundred", true, "100"}),
+                         CASE_NAME());
 
 // ---- A fixture song ----------------------------------------------------------------
 
@@ -311,6 +316,7 @@ struct FAILURE_CASE {
   const char *input;              // written to $INPUT; null: no file
   const char *message;            // part of the error line
 };
+void PrintTo(const FAILURE_CASE &c, std::ostream *out) { *out << c.name; }
 
 class JudgeFailure : public testing::TestWithParam<FAILURE_CASE> {};
 
@@ -391,6 +397,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "0 000001000 strum\n", ":1: expected"},
         FAILURE_CASE{"no tick", ARGS{"$SONG", "--track", "1", "--difficulty", "2", "--input", "$INPUT"},
                      "000001000\n", ":1: expected"}),
-    [](const testing::TestParamInfo<FAILURE_CASE> &info) { return "case" + std::to_string(info.index); });
+    CASE_NAME());
 
 }  // namespace
