@@ -29,9 +29,6 @@
 #include "kwf/kwf.h"            // kwf_is_storable_text
 #include "kwf/windows.h"         // folder listings and identities
 
-// Folder levels walked at most; deeper folders are skipped.
-constexpr int MAX_FOLDER_DEPTH = 64;
-
 static const char SONG_FILE_NAME[] = "song.ini";
 static const char COLLECTION_FILE_NAME[] = "collection.ini";
 static const char NOTES_FILE_NAME[] = "notes.mid";
@@ -75,19 +72,22 @@ struct WALK {
   bool stopped;  // the progress procedure asked to stop
 };
 
-static void note_unreadable(SVL_SONG_LIST_UNREADABLE *unreadable, std::string path) {
-  if (unreadable && al_filename_exists(path.c_str())) unreadable->paths.insert(std::move(path));
+// Notes a path that was listed but could not be opened, with the errno of the failure.
+// Only a path that is gone has no song left; anything else (no permission, a folder that
+// may be listed but not entered) still holds its songs.
+static void note_unreadable(SVL_SONG_LIST_UNREADABLE *unreadable, std::string path, int error) {
+  if (unreadable && error != ENOENT && error != ENOTDIR) unreadable->paths.insert(std::move(path));
 }
 
 // Reports every song and collection file below `folder` to `visit`, sub-folders first as
 // the file system lists them. The listing says which entries are folders, so a file costs
 // no look of its own. A folder that cannot be opened (or vanished meanwhile) is skipped.
 static void walk_folder(WALK &walk, std::string &folder, int depth) {
-  if (depth > MAX_FOLDER_DEPTH) return;
+  if (depth > SVL_SONG_LIST_MAX_FOLDER_DEPTH) return;
   KWF_FILE_IDENTITY identity;
   KWF_FOLDER *listing = kwf_open_folder(folder.c_str(), &identity);
   if (!listing) {
-    note_unreadable(walk.unreadable, folder + "/");
+    note_unreadable(walk.unreadable, folder + "/", errno);
     return;
   }
   // Links may lead back into the tree (to the folder itself, a parent, a sibling): each
@@ -354,11 +354,12 @@ bool svl_song_list_add_file(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path, i
   bool too_large = false;
   TablePtr ini(kwf_load_config_table(ini_name, SVL_SONG_INI_MAX_BYTES, &too_large),
                kwf_destroy_config_table);
+  int error = errno;
   if (too_large)
     std::printf("Skipping \"%s\": larger than %d bytes, it is not a song file.\n", ini_name,
                 SVL_SONG_INI_MAX_BYTES);
   else if (!ini)
-    note_unreadable(list->unreadable, al_path_cstr(ini_path, '/'));
+    note_unreadable(list->unreadable, al_path_cstr(ini_path, '/'), error);
   if (!ini) return false;
   auto *entry = static_cast<SVL_SONG_LIST_ENTRY *>(al_calloc(1, sizeof(SVL_SONG_LIST_ENTRY)));
   if (!entry) return false;

@@ -22,6 +22,9 @@ constexpr int SVL_SONG_LIST_NAME_SIZE = 256;
 constexpr int SVL_SONG_LIST_CACHE_FILENAME_SIZE = 1024;
 // The artist-and-title code: six characters and a terminator.
 constexpr int SVL_SONG_LIST_CODE_SIZE = 7;
+// Folder levels below a library root that a walk enters; deeper folders are skipped, so
+// a walk never holds more than this many folders open.
+constexpr int SVL_SONG_LIST_MAX_FOLDER_DEPTH = 64;
 
 // svl_song_list_add_file flag: list the song by path only (no values, no checksum).
 constexpr int SVL_SONG_LIST_PATH_ONLY = 1;

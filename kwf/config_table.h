@@ -20,7 +20,7 @@ KWF_CONFIG_TABLE *kwf_create_config_table(void);
 // Reads the file at filename through the current file interface. A file larger than
 // max_bytes (when max_bytes >= 0) is not read: null, and *too_large set when given; one
 // that tells no size (a pipe) is read up to max_bytes. Null when the file cannot be
-// opened. Free with kwf_destroy_config_table.
+// opened, errno then saying why. Free with kwf_destroy_config_table.
 KWF_CONFIG_TABLE *kwf_load_config_table(const char *filename, int64_t max_bytes, bool *too_large);
 
 // Reads a table from `size` bytes of text (copied). Null when memory runs out.

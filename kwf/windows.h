@@ -30,7 +30,8 @@ struct KWF_FILE_IDENTITY {
 struct KWF_FOLDER;
 
 // Opens the folder at path (links followed) for listing and fills identity. Null when it
-// cannot be opened (missing, not a folder, no permission). Close with kwf_close_folder.
+// cannot be opened (missing, not a folder, no permission), errno then saying why. Close
+// with kwf_close_folder.
 KWF_FOLDER *kwf_open_folder(const char *path, KWF_FILE_IDENTITY *identity);
 
 // The name of the folder's next entry ("." and ".." left out) and whether it is a folder

@@ -12,6 +12,7 @@
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ struct ODD_FILE {
   const char *name;
   std::string text;
 };
-std::ostream &operator<<(std::ostream &out, const ODD_FILE &c) { return out << c.name; }
+void PrintTo(const ODD_FILE &c, std::ostream *out) { *out << c.name; }
 
 const std::vector<ODD_FILE> &odd_files() {
   static const std::vector<ODD_FILE> files = {
@@ -56,8 +57,6 @@ const std::vector<ODD_FILE> &odd_files() {
   };
   return files;
 }
-
-std::string odd_file_name(const ::testing::TestParamInfo<ODD_FILE> &info) { return info.param.name; }
 
 class ConfigTableTest : public ::testing::TestWithParam<ODD_FILE> {
  protected:
@@ -146,7 +145,7 @@ TEST_P(ConfigTableTest, SameChangesGiveTheSameBytes) {
   EXPECT_EQ(table_saved(table.get()), allegro_saved(config.get()));
 }
 
-INSTANTIATE_TEST_SUITE_P(OddFiles, ConfigTableTest, ::testing::ValuesIn(odd_files()), odd_file_name);
+INSTANTIATE_TEST_SUITE_P(OddFiles, ConfigTableTest, ::testing::ValuesIn(odd_files()), CASE_NAME());
 
 TEST(ConfigTableFileTest, FileLargerThanTheLimitIsNotReadAndOneWithoutASizeStopsAtIt) {
   TEMP_HOME home;

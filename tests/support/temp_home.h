@@ -12,6 +12,18 @@ struct TEMP_HOME {
   TEMP_HOME &operator=(const TEMP_HOME &) = delete;
 };
 
+// A new, empty folder for large generated trees (song libraries of thousands of folders),
+// removed by the destructor: on the memory file system when there is one, since removing
+// tens of thousands of folders from a disk can take minutes. `path` is empty when no
+// folder could be made.
+struct SCRATCH_FOLDER {
+  std::string path;
+  SCRATCH_FOLDER();
+  ~SCRATCH_FOLDER();
+  SCRATCH_FOLDER(const SCRATCH_FOLDER &) = delete;
+  SCRATCH_FOLDER &operator=(const SCRATCH_FOLDER &) = delete;
+};
+
 // Writes bytes to a file, creating its folders; false on failure.
 bool write_test_file(const std::string &path, const std::string &bytes);
 
