@@ -1,7 +1,8 @@
 // Song library scan over generated libraries of 2,000 and 20,000 songs: a cold scan (no
 // cache, every "notes.mid" read) and a warm scan (cache present) against the bare cost of
 // reading the files each one has to read, measured in the same run; the memory a scanned
-// list holds per song; and the cost of saving the cache.
+// list holds per song (cold and warm, at both sizes: it must not grow faster than the
+// library); and the cost of saving the cache.
 #include <malloc.h>  // mallinfo2: bytes the scanned list holds
 
 #include <cstdio>
@@ -129,25 +130,38 @@ void scan_and_check(benchmark::State &state, const LIBRARY &lib, int songs, bool
     benchmark::DoNotOptimize(list->entries);
     state.PauseTiming();
     if (list->entries != songs) state.SkipWithError("songs missing from the list");
+    // Not saved: the cache a warm scan reads stays as it is, and no file written and
+    // flushed here slows the next scan down (saving is measured on its own).
+    list->cache_filename[0] = '\0';
     svl_destroy_song_list(list);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * songs);
 }
 
+// The bytes a scanned list holds (entries, paths, the cache table), per song.
+double bytes_held_per_song(const LIBRARY &lib, int songs) {
+  size_t before = bytes_in_use();
+  SVL_SONG_LIST *held = scan(lib);
+  double bytes = static_cast<double>(bytes_in_use() - before) / songs;
+  held->cache_filename[0] = '\0';
+  svl_destroy_song_list(held);
+  return bytes;
+}
+
 void BM_ScanCold(benchmark::State &state) {
   int songs = static_cast<int>(state.range(0));
-  scan_and_check(state, library(songs), songs, true);
+  const LIBRARY &lib = library(songs);
+  fs::remove(lib.cache);
+  state.counters["bytes_per_song"] = bytes_held_per_song(lib, songs);
+  scan_and_check(state, lib, songs, true);
 }
 
 void BM_ScanWarm(benchmark::State &state) {
   int songs = static_cast<int>(state.range(0));
   const LIBRARY &lib = library(songs);
   svl_destroy_song_list(scan(lib));  // writes the cache the warm scans read
-  size_t before = bytes_in_use();
-  SVL_SONG_LIST *held = scan(lib);
-  state.counters["bytes_per_song"] = static_cast<double>(bytes_in_use() - before) / songs;
-  svl_destroy_song_list(held);
+  state.counters["bytes_per_song"] = bytes_held_per_song(lib, songs);
   scan_and_check(state, lib, songs, false);
 }
 

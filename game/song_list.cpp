@@ -306,10 +306,10 @@ SVL_SONG_LIST *svl_create_song_list(const char *cache_filename, int entry_capaci
   return list;
 }
 
-// Fills the identifier and checksum from the cache, reading "notes.mid" only for a song
-// the cache has not seen, and records the song's current values in the cache.
-static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry) {
-  const char *section = al_path_cstr(entry->path, '/');
+// Fills the identifier and checksum from the cache section named `section` (the song's
+// path with "/" separators), reading "notes.mid" only for a song the cache has not seen,
+// and records the song's current values in the cache.
+static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry, const char *section) {
   // A path with a line break cannot name a section: written, it would split into junk
   // that comes back at every start. Such a song is identified afresh every time.
   if (!kwf_is_storable_text(section)) {
@@ -348,9 +348,10 @@ static void destroy_entry(SVL_SONG_LIST_ENTRY *entry) {
   al_free(entry);
 }
 
-bool svl_song_list_add_file(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path, int flags) {
-  if (list->entries >= list->entry_capacity) return false;
-  const char *ini_name = al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP);
+// svl_song_list_add_file on a path the list takes over (a walk makes one per song, so the
+// entry keeps it rather than a copy).
+static bool add_song(SVL_SONG_LIST *list, PathPtr ini_path, int flags) {
+  const char *ini_name = al_path_cstr(ini_path.get(), ALLEGRO_NATIVE_PATH_SEP);
   bool too_large = false;
   TablePtr ini(kwf_load_config_table(ini_name, SVL_SONG_INI_MAX_BYTES, &too_large),
                kwf_destroy_config_table);
@@ -359,30 +360,35 @@ bool svl_song_list_add_file(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path, i
     std::printf("Skipping \"%s\": larger than %d bytes, it is not a song file.\n", ini_name,
                 SVL_SONG_INI_MAX_BYTES);
   else if (!ini)
-    note_unreadable(list->unreadable, al_path_cstr(ini_path, '/'), error);
+    note_unreadable(list->unreadable, al_path_cstr(ini_path.get(), '/'), error);
   if (!ini) return false;
   auto *entry = static_cast<SVL_SONG_LIST_ENTRY *>(al_calloc(1, sizeof(SVL_SONG_LIST_ENTRY)));
   if (!entry) return false;
-  entry->path = al_clone_path(ini_path);
-  if (!entry->path) {
-    destroy_entry(entry);
-    return false;
-  }
+  entry->path = ini_path.release();
   entry->collection = -1;
   if (!(flags & SVL_SONG_LIST_PATH_ONLY)) {
     if (!list->cache) {
       entry->checksum = static_cast<uint32_t>(
-          kwf_checksum_file(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP)));
+          kwf_checksum_file(al_path_cstr(entry->path, ALLEGRO_NATIVE_PATH_SEP)));
     } else {
       const KWF_CONFIG_TABLE *values = ini.get();
       read_song_values(
           [values](const char *key) { return kwf_get_config_table_value(values, "song", key); },
           entry);
-      identify_with_cache(list, entry);
+      // The cache names a song by its path with "/" separators: where that is the
+      // system's own separator, the name the file was opened by.
+      identify_with_cache(list, entry,
+                          ALLEGRO_NATIVE_PATH_SEP == '/' ? ini_name : al_path_cstr(entry->path, '/'));
     }
   }
   list->entry[list->entries++] = entry;
   return true;
+}
+
+bool svl_song_list_add_file(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path, int flags) {
+  if (list->entries >= list->entry_capacity) return false;
+  PathPtr copy(al_clone_path(ini_path), al_destroy_path);
+  return copy && add_song(list, std::move(copy), flags);
 }
 
 static void destroy_collection(SVL_SONG_LIST_COLLECTION *collection) {
@@ -418,12 +424,14 @@ struct ADD_REQUEST {
 
 static void add_found_file(FOUND kind, const char *file_path, void *data) {
   auto *request = static_cast<ADD_REQUEST *>(data);
+  SVL_SONG_LIST *list = request->list;
+  if (kind == FOUND::SONG && list->entries >= list->entry_capacity) return;
   PathPtr path(al_create_path(file_path), al_destroy_path);
   if (!path) return;
   if (kind == FOUND::SONG)
-    svl_song_list_add_file(request->list, path.get(), request->flags);
+    add_song(list, std::move(path), request->flags);
   else
-    svl_song_list_add_collection(request->list, path.get());
+    svl_song_list_add_collection(list, path.get());
 }
 
 void svl_song_list_add_files(SVL_SONG_LIST *list, const ALLEGRO_PATH *folder, int flags) {

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <forward_list>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ constexpr size_t LINE_PIECE_BYTES = 127;
 constexpr size_t FIRST_BLOCK_BYTES = 4096;
 // Bytes asked of a file at once when it tells no size.
 constexpr size_t READ_BLOCK_BYTES = 64 * 1024;
+// Entries a section is searched through one by one; a longer section gets an index. A
+// song's file and each song's cache section hold a handful, and a search through them
+// costs less than hashing the key.
+constexpr size_t SMALL_SECTION_ENTRIES = 16;
+// Room made for a section's entries at once: a cache section holds five or six.
+constexpr size_t FIRST_SECTION_ENTRIES = 8;
 
 struct ENTRY {
   std::string_view key;    // for a comment, the comment's text
@@ -37,19 +44,10 @@ struct ENTRY {
 struct SECTION {
   std::string_view name;
   std::vector<ENTRY> entries;  // keys and comments in the order read or set
+  // Place of each key in `entries`, once the section is longer than
+  // SMALL_SECTION_ENTRIES; null before.
+  std::unique_ptr<std::unordered_map<std::string_view, int>> index;
   bool removed;
-};
-
-struct ENTRY_KEY {
-  int section;
-  std::string_view key;
-  bool operator==(const ENTRY_KEY &other) const = default;
-};
-
-struct ENTRY_KEY_HASH {
-  size_t operator()(const ENTRY_KEY &k) const {
-    return std::hash<std::string_view>{}(k.key) ^ (static_cast<size_t>(k.section) * 0x9E3779B97F4A7C15ull);
-  }
 };
 
 // Allegro's white space: what it trims from lines, keys and values.
@@ -63,16 +61,15 @@ bool is_white(char c) {
 // read (cut in place by zero bytes) or a copy kept in `copies`.
 struct KWF_CONFIG_TABLE {
   std::string text;
-  std::deque<std::string> copies;  // a deque never moves what it holds
-  std::vector<SECTION> sections;   // in the order made; removed ones keep their place
+  std::forward_list<std::string> copies;  // never moves what it holds; costs nothing empty
+  std::vector<SECTION> sections;          // in the order made; removed ones keep their place
   std::unordered_map<std::string_view, int> section_index;
-  std::unordered_map<ENTRY_KEY, int, ENTRY_KEY_HASH> entry_index;  // place in its section
 };
 
 namespace {
 
 std::string_view copy_text(KWF_CONFIG_TABLE *table, std::string_view text) {
-  const std::string &copy = table->copies.emplace_back(text);
+  const std::string &copy = table->copies.emplace_front(text);
   return {copy.data(), copy.size()};
 }
 
@@ -86,20 +83,44 @@ int add_section(KWF_CONFIG_TABLE *table, std::string_view name) {
   int index = find_section(table, name);
   if (index >= 0) return index;
   index = static_cast<int>(table->sections.size());
-  table->sections.push_back({name, {}, false});
+  SECTION &section = table->sections.emplace_back(SECTION{name, {}, nullptr, false});
+  section.entries.reserve(FIRST_SECTION_ENTRIES);
   table->section_index.emplace(name, index);
   return index;
+}
+
+// The place of key among the section's entries, or -1.
+int find_entry(const SECTION &section, std::string_view key) {
+  if (section.index) {
+    auto found = section.index->find(key);
+    return found == section.index->end() ? -1 : found->second;
+  }
+  for (size_t i = 0; i < section.entries.size(); i++)
+    if (!section.entries[i].comment && section.entries[i].key == key) return static_cast<int>(i);
+  return -1;
+}
+
+// Appends an entry, indexing the section once it has grown long.
+void add_entry(SECTION *section, const ENTRY &entry) {
+  section->entries.push_back(entry);
+  if (section->index) {
+    if (!entry.comment) section->index->emplace(entry.key, static_cast<int>(section->entries.size() - 1));
+  } else if (section->entries.size() > SMALL_SECTION_ENTRIES) {
+    section->index = std::make_unique<std::unordered_map<std::string_view, int>>();
+    for (size_t i = 0; i < section->entries.size(); i++)
+      if (!section->entries[i].comment) section->index->emplace(section->entries[i].key, static_cast<int>(i));
+  }
 }
 
 // Sets key to value in a section as Allegro does: a key already there keeps its place.
 // Both views must outlive the table.
 void put_value(KWF_CONFIG_TABLE *table, int section, std::string_view key, std::string_view value) {
   SECTION &s = table->sections[section];
-  auto [found, added] = table->entry_index.try_emplace({section, key}, static_cast<int>(s.entries.size()));
-  if (added)
-    s.entries.push_back({key, value, false});
+  int found = find_entry(s, key);
+  if (found < 0)
+    add_entry(&s, {key, value, false});
   else
-    s.entries[found->second].value = value;
+    s.entries[found].value = value;
 }
 
 // Cuts white space from both ends of [*begin, *end).
@@ -118,7 +139,7 @@ void read_line(KWF_CONFIG_TABLE *table, char *line, size_t length, int *current)
   if (begin == end || line[begin] == '#') {
     line[end] = '\0';
     int section = *current >= 0 ? *current : add_section(table, "");
-    table->sections[section].entries.push_back({{line + begin, end - begin}, {}, true});
+    add_entry(&table->sections[section], {{line + begin, end - begin}, {}, true});
     return;
   }
   if (line[begin] == '[') {
@@ -171,7 +192,7 @@ void parse(KWF_CONFIG_TABLE *table) {
       read_line(table, text + at, next - at - (newline ? 1 : 0), &current);
       at = next;
     } else {
-      std::string &line = table->copies.emplace_back();
+      std::string &line = table->copies.emplace_front();
       at = rebuild_line(text, size, at, &line);
       read_line(table, line.data(), line.size(), &current);
     }
@@ -181,15 +202,15 @@ void parse(KWF_CONFIG_TABLE *table) {
 // Reads the open file to its end, at most `limit` bytes, into text. False when the file
 // says it is larger than the limit.
 bool read_text(ALLEGRO_FILE *file, size_t limit, std::string *text) {
-  size_t want = FIRST_BLOCK_BYTES;
+  // The first block goes through a buffer of its own: a string grown to take it would
+  // first clear every byte of it.
+  char first[FIRST_BLOCK_BYTES];
+  size_t want = std::min(sizeof first, limit + 1);
+  size_t got = al_fread(file, first, want);
+  text->assign(first, got);
+  if (got < want) return true;  // the end, or a read error, which ends a file for Allegro too
   bool sized = false;
   for (;;) {
-    want = std::min(want, limit + 1 - text->size());
-    size_t have = text->size();
-    text->resize(have + want);
-    size_t got = al_fread(file, text->data() + have, want);
-    text->resize(have + got);
-    if (got < want) return true;  // the end, or a read error, which ends a file for Allegro too
     want = std::max(READ_BLOCK_BYTES, text->size());
     if (!sized) {
       // Only a file longer than its first block is asked its size, then read in one go
@@ -204,6 +225,12 @@ bool read_text(ALLEGRO_FILE *file, size_t limit, std::string *text) {
       text->resize(limit);
       return true;
     }
+    want = std::min(want, limit + 1 - text->size());
+    size_t have = text->size();
+    text->resize(have + want);
+    got = al_fread(file, text->data() + have, want);
+    text->resize(have + got);
+    if (got < want) return true;
   }
 }
 
@@ -271,9 +298,8 @@ const char *kwf_get_config_table_value(const KWF_CONFIG_TABLE *table, const char
   if (!table || !key) return nullptr;
   int s = find_section(table, section ? section : "");
   if (s < 0) return nullptr;
-  auto found = table->entry_index.find({s, key});
-  if (found == table->entry_index.end()) return nullptr;
-  return table->sections[s].entries[found->second].value.data();
+  int found = find_entry(table->sections[s], key);
+  return found < 0 ? nullptr : table->sections[s].entries[found].value.data();
 }
 
 bool kwf_set_config_table_value(KWF_CONFIG_TABLE *table, const char *section, const char *key,
@@ -286,9 +312,9 @@ bool kwf_set_config_table_value(KWF_CONFIG_TABLE *table, const char *section, co
     std::string_view name = section ? section : "";
     int s = find_section(table, name);
     if (s < 0) s = add_section(table, copy_text(table, name));
-    auto found = table->entry_index.find({s, key});
-    if (found != table->entry_index.end()) {
-      ENTRY &entry = table->sections[s].entries[found->second];
+    int found = find_entry(table->sections[s], key);
+    if (found >= 0) {
+      ENTRY &entry = table->sections[s].entries[found];
       // A warm scan sets the values it read: no copy when nothing changes.
       if (entry.value != trimmed) entry.value = copy_text(table, trimmed);
     } else {
@@ -305,10 +331,9 @@ bool kwf_remove_config_table_section(KWF_CONFIG_TABLE *table, const char *sectio
   int s = find_section(table, section ? section : "");
   if (s < 0) return false;
   SECTION &removed = table->sections[s];
-  for (const ENTRY &entry : removed.entries)
-    if (!entry.comment) table->entry_index.erase({s, entry.key});
   table->section_index.erase(removed.name);
   removed.entries = {};
+  removed.index.reset();
   removed.removed = true;
   return true;
 }

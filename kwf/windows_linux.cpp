@@ -1,15 +1,17 @@
 // Platform services on Linux: the window icon from a PNG in the data folder, Latin-1 to
 // UTF-8 conversion, addresses opened with xdg-open, symbolic-link detection and folder
 // listings with their identities. Depends on Allegro (display, image add-on, UTF-8
-// encoding), POSIX (posix_spawnp, waitpid, lstat, opendir, fstat, readdir) and the
-// framework globals of kwf/kwf.h (display, logic timer).
+// encoding), POSIX and Linux (posix_spawnp, waitpid, lstat, open, fstat, getdents64) and
+// the framework globals of kwf/kwf.h (display, logic timer).
 #include "kwf/windows.h"
 
 #include <allegro5/allegro.h>
-#include <dirent.h>    // opendir, readdir: entry kinds come with the listing
+#include <dirent.h>    // getdents64: entry kinds come with the listing
+#include <fcntl.h>     // open
 #include <spawn.h>     // posix_spawnp: the address travels as one argument, never via a shell
 #include <sys/stat.h>  // lstat, fstat, fstatat
 #include <sys/wait.h>
+#include <unistd.h>    // close
 
 #include <cerrno>
 #include <cstring>
@@ -25,6 +27,8 @@ namespace {
 constexpr const char *ICON_FOLDER = "data/";
 constexpr const char *ICON_EXTENSION = ".png";
 constexpr const char *URL_OPENER = "xdg-open";
+// Bytes of folder entries read at once: a folder of a hundred songs in one read.
+constexpr size_t FOLDER_READ_BYTES = 16 * 1024;
 
 }  // namespace
 
@@ -77,19 +81,32 @@ bool kwf_is_symbolic_link(const char *path) {
   return path && lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// The listing is read with getdents64 straight into a buffer of the folder's own: the
+// C library's directory streams look at every folder once more when they open it, a
+// system call per folder that a walk of a large library pays twice over.
 struct KWF_FOLDER {
-  DIR *listing;
+  int descriptor;
+  size_t next;    // where the next entry starts in `entries`
+  size_t filled;  // bytes the last read put in `entries`
+  bool ended;
+  alignas(dirent64) char entries[FOLDER_READ_BYTES];
 };
 
 KWF_FOLDER *kwf_open_folder(const char *path, KWF_FILE_IDENTITY *identity) {
-  DIR *listing = path ? opendir(path) : nullptr;
-  if (!listing) return nullptr;
+  int descriptor = path ? open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (descriptor < 0) return nullptr;
   struct stat info;
-  auto *folder = fstat(dirfd(listing), &info) == 0 ? new (std::nothrow) KWF_FOLDER{listing} : nullptr;
+  // Default-initialised: the entry buffer is filled by reads, never cleared.
+  auto *folder = fstat(descriptor, &info) == 0 ? new (std::nothrow) KWF_FOLDER : nullptr;
   if (!folder) {
-    closedir(listing);
+    int error = errno;
+    close(descriptor);
+    errno = error;
     return nullptr;
   }
+  folder->descriptor = descriptor;
+  folder->next = folder->filled = 0;
+  folder->ended = false;
   if (identity) {
     identity->device = static_cast<uint64_t>(info.st_dev);
     identity->inode = static_cast<uint64_t>(info.st_ino);
@@ -99,22 +116,33 @@ KWF_FOLDER *kwf_open_folder(const char *path, KWF_FILE_IDENTITY *identity) {
 
 const char *kwf_read_folder(KWF_FOLDER *folder, bool *is_folder) {
   if (!folder) return nullptr;
-  while (const dirent *entry = readdir(folder->listing)) {
+  for (;;) {
+    if (folder->next >= folder->filled) {
+      // A read error ends the listing as its end does.
+      ssize_t got = folder->ended ? 0 : getdents64(folder->descriptor, folder->entries, sizeof folder->entries);
+      if (got <= 0) {
+        folder->ended = true;
+        return nullptr;
+      }
+      folder->filled = static_cast<size_t>(got);
+      folder->next = 0;
+    }
+    auto *entry = reinterpret_cast<const dirent64 *>(folder->entries + folder->next);
+    folder->next += entry->d_reclen;
     const char *name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     bool folder_entry = entry->d_type == DT_DIR;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       struct stat info;
-      folder_entry = fstatat(dirfd(folder->listing), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+      folder_entry = fstatat(folder->descriptor, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
     }
     if (is_folder) *is_folder = folder_entry;
     return name;
   }
-  return nullptr;
 }
 
 void kwf_close_folder(KWF_FOLDER *folder) {
   if (!folder) return;
-  closedir(folder->listing);
+  close(folder->descriptor);
   delete folder;
 }

@@ -28,6 +28,13 @@ struct ODD_FILE {
 };
 void PrintTo(const ODD_FILE &c, std::ostream *out) { *out << c.name; }
 
+// A section long enough to be indexed, its keys repeated and comments between them.
+std::string many_keys() {
+  std::string text = "[s]\n";
+  for (int i = 0; i < 60; i++) text += "key" + std::to_string(i % 25) + " = " + std::to_string(i) + "\n# c\n";
+  return text + "k = last\n";
+}
+
 const std::vector<ODD_FILE> &odd_files() {
   static const std::vector<ODD_FILE> files = {
       {"Comments", "# first\n[s]\n# second\nk = v\n   # indented\n#\n"},
@@ -52,6 +59,7 @@ const std::vector<ODD_FILE> &odd_files() {
       {"ZeroBytesOnly", std::string(300, '\0')},
       {"ControlAndHighBytes", "[s\x01]\nk = \x01\x7f\xff\xc3\xa9\n\x0e key \x1f = v\n"},
       {"UnicodeSpacesAreKept", "[s]\nk = \xc2\xa0v\xe3\x80\x80\n"},
+      {"ManyKeysInOneSection", many_keys()},
       {"EmptyFile", ""},
       {"BlankLinesOnly", "\n\n  \n\t\n"},
   };
