@@ -15,7 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,13 +60,20 @@ struct SVL_SONG_LIST_UNREADABLE {
 
 enum class FOUND { SONG, COLLECTION };
 
+// A folder's identity in a hash set: the inode mixed with the device.
+struct IDENTITY_HASH {
+  size_t operator()(const std::pair<uint64_t, uint64_t> &identity) const {
+    return std::hash<uint64_t>{}(identity.second ^ (identity.first * 0x9E3779B97F4A7C15ull));
+  }
+};
+
 using FileVisitor = void (*)(FOUND kind, const char *file_path, void *data);
 
 struct WALK {
   FileVisitor visit;
   void *data;
   SVL_SONG_LIST_UNREADABLE *unreadable;  // where folders that cannot be opened go, or null
-  std::set<std::pair<uint64_t, uint64_t>> walked;  // device and inode of every folder walked
+  std::unordered_set<std::pair<uint64_t, uint64_t>, IDENTITY_HASH> walked;  // device and inode of each folder
   int songs_seen;
   bool stopped;  // the progress procedure asked to stop
 };
@@ -79,33 +85,31 @@ static void note_unreadable(SVL_SONG_LIST_UNREADABLE *unreadable, std::string pa
   if (unreadable && error != ENOENT && error != ENOTDIR) unreadable->paths.insert(std::move(path));
 }
 
-// Reports every song and collection file below `folder` to `visit`, sub-folders first as
-// the file system lists them. The listing says which entries are folders, so a file costs
-// no look of its own. A folder that cannot be opened (or vanished meanwhile) is skipped.
-static void walk_folder(WALK &walk, std::string &folder, int depth) {
-  if (depth > SVL_SONG_LIST_MAX_FOLDER_DEPTH) return;
-  KWF_FILE_IDENTITY identity;
-  KWF_FOLDER *listing = kwf_open_folder(folder.c_str(), &identity);
-  if (!listing) {
-    note_unreadable(walk.unreadable, folder + "/", errno);
-    return;
-  }
-  // Links may lead back into the tree (to the folder itself, a parent, a sibling): each
-  // real folder is walked once, so two links to "." cost two entries, not 2^depth folders.
-  if (!walk.walked.insert({identity.device, identity.inode}).second) {
-    kwf_close_folder(listing);
-    return;
-  }
+// Reports every song and collection file of the open folder `listing` (path text
+// `folder`, at `depth` below the root) to `visit`, walking its sub-folders as the file
+// system lists them, and closes it. The listing says which entries are folders and what
+// they are, so a file costs no look of its own and a folder only its opening. A folder
+// that cannot be opened (or vanished meanwhile) is skipped.
+static void walk_listing(WALK &walk, KWF_FOLDER *listing, std::string &folder, int depth) {
   svl_song_list_folders_walked++;
   size_t length = folder.size();
   bool is_folder = false;
+  KWF_FILE_IDENTITY identity;
   while (!walk.stopped) {
-    const char *name = kwf_read_folder(listing, &is_folder);
+    const char *name = kwf_read_folder(listing, &is_folder, &identity);
     if (!name) break;
     if (folder.back() != '/') folder += '/';
     folder += name;
     if (is_folder) {
-      walk_folder(walk, folder, depth + 1);
+      // Links may lead back into the tree (to the folder itself, a parent, a sibling):
+      // each real folder is walked once, so two links to "." cost two entries, not
+      // 2^depth folders.
+      if (depth < SVL_SONG_LIST_MAX_FOLDER_DEPTH && walk.walked.insert({identity.device, identity.inode}).second) {
+        if (KWF_FOLDER *sub = kwf_open_subfolder(listing, name, &identity))
+          walk_listing(walk, sub, folder, depth + 1);
+        else
+          note_unreadable(walk.unreadable, folder + "/", errno);
+      }
     } else if (std::strcmp(name, SONG_FILE_NAME) == 0) {
       walk.songs_seen++;
       walk.visit(FOUND::SONG, folder.c_str(), walk.data);
@@ -132,7 +136,14 @@ static bool walk_tree(const char *folder, FileVisitor visit, void *data,
   EntryPtr root(al_create_fs_entry(text.c_str()), al_destroy_fs_entry);
   if (!root) return true;
   text = al_get_fs_entry_name(root.get());
-  walk_folder(walk, text, 0);
+  KWF_FILE_IDENTITY identity;
+  KWF_FOLDER *listing = kwf_open_folder(text.c_str(), &identity);
+  if (!listing) {
+    note_unreadable(walk.unreadable, text + "/", errno);
+    return true;
+  }
+  walk.walked.insert({identity.device, identity.inode});
+  walk_listing(walk, listing, text, 0);
   return !walk.stopped;
 }
 

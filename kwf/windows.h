@@ -35,10 +35,17 @@ struct KWF_FOLDER;
 KWF_FOLDER *kwf_open_folder(const char *path, KWF_FILE_IDENTITY *identity);
 
 // The name of the folder's next entry ("." and ".." left out) and whether it is a folder
-// itself (a link to a folder counts as one); null at the end. The file system says what
-// most entries are while listing them: only a link, or an entry of a file system that
-// does not say, costs a look of its own. The name stays valid until the next call.
-const char *kwf_read_folder(KWF_FOLDER *folder, bool *is_folder);
+// itself (a link to a folder counts as one), with a folder's identity in *identity (when
+// given); null at the end. The file system says what most entries are while listing
+// them: only a link, or an entry of a file system that does not say, costs a look of its
+// own. The name stays valid until the next call.
+const char *kwf_read_folder(KWF_FOLDER *folder, bool *is_folder, KWF_FILE_IDENTITY *identity);
+
+// Opens the folder `name` that kwf_read_folder just gave from `parent`, found from the
+// parent rather than by a whole path, with the identity that call gave (null: the
+// parent's device). Null when it cannot be opened, errno then saying why. Close with
+// kwf_close_folder; the parent may be closed first.
+KWF_FOLDER *kwf_open_subfolder(KWF_FOLDER *parent, const char *name, const KWF_FILE_IDENTITY *identity);
 
 // Ends the listing; accepts null.
 void kwf_close_folder(KWF_FOLDER *folder);

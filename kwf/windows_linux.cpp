@@ -1,8 +1,8 @@
 // Platform services on Linux: the window icon from a PNG in the data folder, Latin-1 to
 // UTF-8 conversion, addresses opened with xdg-open, symbolic-link detection and folder
 // listings with their identities. Depends on Allegro (display, image add-on, UTF-8
-// encoding), POSIX and Linux (posix_spawnp, waitpid, lstat, open, fstat, getdents64) and
-// the framework globals of kwf/kwf.h (display, logic timer).
+// encoding), POSIX and Linux (posix_spawnp, waitpid, lstat, open, openat, fstat,
+// getdents64) and the framework globals of kwf/kwf.h (display, logic timer).
 #include "kwf/windows.h"
 
 #include <allegro5/allegro.h>
@@ -83,38 +83,62 @@ bool kwf_is_symbolic_link(const char *path) {
 
 // The listing is read with getdents64 straight into a buffer of the folder's own: the
 // C library's directory streams look at every folder once more when they open it, a
-// system call per folder that a walk of a large library pays twice over.
+// system call per folder that a walk of a large library pays twice over. A folder's
+// identity comes from its parent's listing for the same reason.
 struct KWF_FOLDER {
   int descriptor;
-  size_t next;    // where the next entry starts in `entries`
-  size_t filled;  // bytes the last read put in `entries`
+  uint64_t device;  // the folder's own, which its plain sub-folders share
+  size_t next;      // where the next entry starts in `entries`
+  size_t filled;    // bytes the last read put in `entries`
   bool ended;
   alignas(dirent64) char entries[FOLDER_READ_BYTES];
 };
+
+namespace {
+
+// A folder record for an open descriptor, or null (the descriptor then closed, errno kept).
+KWF_FOLDER *make_folder(int descriptor, uint64_t device) {
+  if (descriptor < 0) return nullptr;
+  // Default-initialised: the entry buffer is filled by reads, never cleared.
+  auto *folder = new (std::nothrow) KWF_FOLDER;
+  if (!folder) {
+    close(descriptor);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  folder->descriptor = descriptor;
+  folder->device = device;
+  folder->next = folder->filled = 0;
+  folder->ended = false;
+  return folder;
+}
+
+}  // namespace
 
 KWF_FOLDER *kwf_open_folder(const char *path, KWF_FILE_IDENTITY *identity) {
   int descriptor = path ? open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (descriptor < 0) return nullptr;
   struct stat info;
-  // Default-initialised: the entry buffer is filled by reads, never cleared.
-  auto *folder = fstat(descriptor, &info) == 0 ? new (std::nothrow) KWF_FOLDER : nullptr;
-  if (!folder) {
+  if (fstat(descriptor, &info) != 0) {
     int error = errno;
     close(descriptor);
     errno = error;
     return nullptr;
   }
-  folder->descriptor = descriptor;
-  folder->next = folder->filled = 0;
-  folder->ended = false;
   if (identity) {
     identity->device = static_cast<uint64_t>(info.st_dev);
     identity->inode = static_cast<uint64_t>(info.st_ino);
   }
-  return folder;
+  return make_folder(descriptor, static_cast<uint64_t>(info.st_dev));
 }
 
-const char *kwf_read_folder(KWF_FOLDER *folder, bool *is_folder) {
+KWF_FOLDER *kwf_open_subfolder(KWF_FOLDER *parent, const char *name, const KWF_FILE_IDENTITY *identity) {
+  if (!parent || !name) return nullptr;
+  int descriptor = openat(parent->descriptor, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return make_folder(descriptor, identity ? identity->device : parent->device);
+}
+
+const char *kwf_read_folder(KWF_FOLDER *folder, bool *is_folder, KWF_FILE_IDENTITY *identity) {
   if (!folder) return nullptr;
   for (;;) {
     if (folder->next >= folder->filled) {
@@ -131,12 +155,17 @@ const char *kwf_read_folder(KWF_FOLDER *folder, bool *is_folder) {
     folder->next += entry->d_reclen;
     const char *name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    // A plain sub-folder is on its parent's device (a mount point shows the folder it
+    // covers, which stays one identity all the same).
     bool folder_entry = entry->d_type == DT_DIR;
+    KWF_FILE_IDENTITY found{folder->device, static_cast<uint64_t>(entry->d_ino)};
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       struct stat info;
       folder_entry = fstatat(folder->descriptor, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+      if (folder_entry) found = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     }
     if (is_folder) *is_folder = folder_entry;
+    if (identity && folder_entry) *identity = found;
     return name;
   }
 }
