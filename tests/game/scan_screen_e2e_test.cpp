@@ -47,7 +47,7 @@ const fs::path GAME_SONGS = fs::path(STRUMVALE_BUILD_DIR) / "data";
 // The library, made once for the test program: each "song.ini" of its own, each
 // "notes.mid" a hard link to one of the game's demo charts (real charts of 20 kB).
 const std::string &big_library() {
-  static SCRATCH_FOLDER scratch;
+  static TEMP_FOLDER scratch(true);
   static const std::string root = [] {
     fs::path library = fs::path(scratch.path) / "Big Library";
     std::vector<fs::path> charts;

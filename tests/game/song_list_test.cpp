@@ -767,7 +767,7 @@ void remove_folder_chain(const std::string &top) {
 
 // Where the deep chain is made: a scratch folder of this test program.
 std::string chain_folder() {
-  static SCRATCH_FOLDER scratch;
+  static TEMP_FOLDER scratch(true);
   return scratch.path + "/deep";
 }
 

@@ -34,16 +34,18 @@ TEMP_HOME::~TEMP_HOME() {
     setenv("HOME", old_home.c_str(), 1);
 }
 
-SCRATCH_FOLDER::SCRATCH_FOLDER() {
+TEMP_FOLDER::TEMP_FOLDER(bool large) {
   const char *memory = "/dev/shm";
-  fs::path base = access(memory, W_OK | X_OK) == 0 ? fs::path(memory) : fs::temp_directory_path();
-  std::string pattern = (base / "strumvale-scratch.XXXXXX").string();
-  if (mkdtemp(pattern.data())) path = pattern;
+  fs::path base = large && access(memory, W_OK | X_OK) == 0 ? fs::path(memory) : fs::temp_directory_path();
+  std::string pattern = (base / "strumvale-test.XXXXXX").string();
+  char *made = mkdtemp(pattern.data());
+  EXPECT_NE(made, nullptr) << "cannot create a temporary folder";
+  path = pattern;
 }
 
-SCRATCH_FOLDER::~SCRATCH_FOLDER() {
+TEMP_FOLDER::~TEMP_FOLDER() {
   std::error_code ignored;
-  if (!path.empty()) fs::remove_all(path, ignored);
+  fs::remove_all(path, ignored);
 }
 
 bool write_test_file(const std::string &path, const std::string &bytes) {

@@ -12,16 +12,16 @@ struct TEMP_HOME {
   TEMP_HOME &operator=(const TEMP_HOME &) = delete;
 };
 
-// A new, empty folder for large generated trees (song libraries of thousands of folders),
-// removed by the destructor: on the memory file system when there is one, since removing
-// tens of thousands of folders from a disk can take minutes. `path` is empty when no
-// folder could be made.
-struct SCRATCH_FOLDER {
+// An empty folder below the system temporary folder, removed with its contents. With
+// `large`, for generated trees of thousands of folders (song libraries), it is made on
+// the memory file system when there is one: removing tens of thousands of folders from a
+// disk can take minutes.
+struct TEMP_FOLDER {
   std::string path;
-  SCRATCH_FOLDER();
-  ~SCRATCH_FOLDER();
-  SCRATCH_FOLDER(const SCRATCH_FOLDER &) = delete;
-  SCRATCH_FOLDER &operator=(const SCRATCH_FOLDER &) = delete;
+  explicit TEMP_FOLDER(bool large = false);
+  ~TEMP_FOLDER();
+  TEMP_FOLDER(const TEMP_FOLDER &) = delete;
+  TEMP_FOLDER &operator=(const TEMP_FOLDER &) = delete;
 };
 
 // Writes bytes to a file, creating its folders; false on failure.
