@@ -5,9 +5,9 @@
 // during the scan ends the game at once and leaves no cache from the half scan.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -100,11 +100,15 @@ struct PROGRESS {
 
 PROGRESS read_progress(const std::string &png) {
   PROGRESS progress{screen_text(png), -1, -1};
-  std::smatch numbers;
-  static const std::regex pattern(R"(Scanning songs\S*\s+(\d+)\s*/\s*(\d+))");
-  if (std::regex_search(progress.text, numbers, pattern)) {
-    progress.seen = std::stoi(numbers[1]);
-    progress.total = std::stoi(numbers[2]);
+  const std::string words = "Scanning songs";
+  size_t at = progress.text.find(words);
+  if (at == std::string::npos) return progress;
+  // The ellipsis after the words reads as "…" or "...".
+  at = progress.text.find_first_of("0123456789\n", at + words.size());
+  int seen = 0, total = 0;
+  if (at != std::string::npos && std::sscanf(progress.text.c_str() + at, "%d / %d", &seen, &total) == 2) {
+    progress.seen = seen;
+    progress.total = total;
   }
   return progress;
 }
