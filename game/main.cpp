@@ -41,16 +41,18 @@ void app_logic(void *data);
 void app_render(void *data);
 
 // The player's library, counted and scanned with the game's own songs. False, after one
-// line saying so, when there is no song at all.
+// line saying so, when there is no song at all; false too when the player closed the
+// window during the scan.
 bool build_song_library(SVL_INSTANCE *instance, int argc, char **argv) {
   const char *user_folder = svl_choose_library_folder(argc > 1 ? argv[1] : nullptr);
-  SVL_LIBRARY_COUNT count = svl_count_library(user_folder);
+  SVL_LIBRARY_COUNT count{0, 0};
+  instance->song_list = svl_scan_library(user_folder, &instance->large_font, &count);
+  if (kwf_quit) return false;
   if (count.songs <= 0) {
     std::printf("No songs found!\n");
     return false;
   }
   if (count.collections <= 0) std::printf("No collections found!\n");
-  instance->song_list = svl_load_library(user_folder, count);
   if (!instance->song_list) {
     std::printf("Could not create the song list!\n");
     return false;
@@ -180,9 +182,12 @@ int main(int argc, char **argv) {
   int status = 0;
   // A direct play's arguments name no library folder.
   if (!app_initialize(instance, direct > 0 ? 1 : argc, argv)) {
-    std::printf("Error: could not initialize KWF!\n");
     svl_release_direct_play(&play);
-    status = 1;
+    // A window closed during start-up ends the program as a close at any time does.
+    if (!kwf_quit) {
+      std::printf("Error: could not initialize KWF!\n");
+      status = 1;
+    }
   } else if (direct > 0 && !svl_start_direct_play(instance, &play)) {
     status = 1;
   } else {

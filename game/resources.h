@@ -7,6 +7,8 @@ struct SVL_INSTANCE;
 
 constexpr const char *SVL_FONT_FILE = "data/teen.ttf";
 constexpr const char *SVL_PLATINUM_FILE = "data/platinum_record.png";
+// The game's logo, shown by the title and while the library is scanned.
+constexpr const char *SVL_LOGO_FILE = "data/svl_logo.png";
 constexpr int SVL_FONT_SIZE = 20;
 constexpr int SVL_LARGE_FONT_SIZE = 40;
 

@@ -1,8 +1,10 @@
 // Song library: walks the library folders for "song.ini" and "collection.ini", builds
 // song identifiers (remembered in "song_list.cache" so "notes.mid" is read only once),
 // assigns collections, and sorts and filters the entries for the selection screens.
-// Depends on Allegro (file-system entries, paths, configuration files) and the
-// framework's byte checksum.
+// The cache and every "song.ini" are read as configuration tables (one read, hash
+// lookups), so a scan costs the same per song at any library size.
+// Depends on Allegro (file-system entries, paths, configuration files), the framework's
+// configuration tables and byte checksum.
 #include "game/song_list.h"
 
 #include <algorithm>
@@ -12,20 +14,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
+#include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "game/song.h"        // svl_load_song_ini
-#include "kwf/file_utils.h"   // kwf_checksum_file
-#include "kwf/kwf.h"          // kwf_is_storable_text
-#include "kwf/safe_save.h"    // kwf_save_config_file
-#include "kwf/windows.h"      // kwf_get_file_identity
-
-// Folder levels walked at most; deeper folders are skipped.
-constexpr int MAX_FOLDER_DEPTH = 64;
+#include "game/song.h"           // svl_load_song_ini, SVL_SONG_INI_MAX_BYTES
+#include "kwf/config_table.h"   // the cache and the "song.ini" files of a scan
+#include "kwf/file_utils.h"     // kwf_checksum_file
+#include "kwf/kwf.h"            // kwf_is_storable_text
+#include "kwf/windows.h"         // folder listings and identities
 
 static const char SONG_FILE_NAME[] = "song.ini";
 static const char COLLECTION_FILE_NAME[] = "collection.ini";
@@ -35,87 +36,135 @@ static const char NOTES_FILE_NAME[] = "notes.mid";
 static int svl_song_list_file_count = 0;
 // Folders opened by the last walk (counting or adding).
 static int svl_song_list_folders_walked = 0;
+// Told after every folder a walk finishes; may stop the walk.
+static SVL_SONG_LIST_PROGRESS_PROC svl_song_list_progress_proc = nullptr;
+static void *svl_song_list_progress_data = nullptr;
 // Settings of the current sort, read by the comparison functions.
 static const char *svl_song_list_filter = nullptr;
 static int svl_song_list_filter_field = 0;
 static int svl_song_list_collection_sort_collection = -1;
 
 using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, decltype(&al_destroy_config)>;
+using TablePtr = std::unique_ptr<KWF_CONFIG_TABLE, decltype(&kwf_destroy_config_table)>;
 using PathPtr = std::unique_ptr<ALLEGRO_PATH, decltype(&al_destroy_path)>;
+using EntryPtr = std::unique_ptr<ALLEGRO_FS_ENTRY, decltype(&al_destroy_fs_entry)>;
+
+// What a list keeps beside its plain fields: the path texts of the folders and song files
+// its walks found but could not read. Their songs are still there, so their cache
+// sections are kept.
+struct SVL_SONG_LIST_UNREADABLE {
+  std::unordered_set<std::string> paths;  // song files, and folders with a final "/"
+};
 
 // --- Walking the folder tree ---
 
-using FileVisitor = void (*)(const char *file_path, void *data);
+enum class FOUND { SONG, COLLECTION };
 
-static bool is_dot_entry(const char *name) {
-  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
+// A folder's identity in a hash set: the inode mixed with the device.
+struct IDENTITY_HASH {
+  size_t operator()(const std::pair<uint64_t, uint64_t> &identity) const {
+    return std::hash<uint64_t>{}(identity.second ^ (identity.first * 0x9E3779B97F4A7C15ull));
+  }
+};
 
-static const char *file_name_part(const char *path) {
-  const char *slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
-}
+using FileVisitor = void (*)(FOUND kind, const char *file_path, void *data);
 
 struct WALK {
   FileVisitor visit;
   void *data;
-  std::set<std::pair<uint64_t, uint64_t>> walked;  // device and inode of every folder walked
+  SVL_SONG_LIST_UNREADABLE *unreadable;  // where folders that cannot be opened go, or null
+  std::unordered_set<std::pair<uint64_t, uint64_t>, IDENTITY_HASH> walked;  // device and inode of each folder
+  int songs_seen;
+  bool stopped;  // the progress procedure asked to stop
 };
 
-// Reports every file below `folder` to `visit`, sub-folders first as the file system
-// lists them. A folder that cannot be opened (or vanished meanwhile) is skipped.
-static void walk_folder(WALK &walk, const char *folder, int depth) {
-  if (depth > MAX_FOLDER_DEPTH) return;
+// Notes a path that was listed but could not be opened, with the errno of the failure.
+// Only a path that is gone has no song left; anything else (no permission, a folder that
+// may be listed but not entered) still holds its songs.
+static void note_unreadable(SVL_SONG_LIST_UNREADABLE *unreadable, std::string path, int error) {
+  if (unreadable && error != ENOENT && error != ENOTDIR) unreadable->paths.insert(std::move(path));
+}
+
+// Reports every song and collection file of the open folder `listing` (path text
+// `folder`, at `depth` below the root) to `visit`, walking its sub-folders as the file
+// system lists them, and closes it. The listing says which entries are folders and what
+// they are, so a file costs no look of its own and a folder only its opening. A folder
+// that cannot be opened (or vanished meanwhile) is skipped.
+static void walk_listing(WALK &walk, KWF_FOLDER *listing, std::string &folder, int depth) {
+  svl_song_list_folders_walked++;
+  size_t length = folder.size();
+  bool is_folder = false;
+  KWF_FILE_IDENTITY identity;
+  while (!walk.stopped) {
+    const char *name = kwf_read_folder(listing, &is_folder, &identity);
+    if (!name) break;
+    if (folder.back() != '/') folder += '/';
+    folder += name;
+    if (is_folder) {
+      // Links may lead back into the tree (to the folder itself, a parent, a sibling):
+      // each real folder is walked once, so two links to "." cost two entries, not
+      // 2^depth folders.
+      if (depth < SVL_SONG_LIST_MAX_FOLDER_DEPTH && walk.walked.insert({identity.device, identity.inode}).second) {
+        if (KWF_FOLDER *sub = kwf_open_subfolder(listing, name, &identity))
+          walk_listing(walk, sub, folder, depth + 1);
+        else
+          note_unreadable(walk.unreadable, folder + "/", errno);
+      }
+    } else if (std::strcmp(name, SONG_FILE_NAME) == 0) {
+      walk.songs_seen++;
+      walk.visit(FOUND::SONG, folder.c_str(), walk.data);
+    } else if (std::strcmp(name, COLLECTION_FILE_NAME) == 0) {
+      walk.visit(FOUND::COLLECTION, folder.c_str(), walk.data);
+    }
+    folder.resize(length);
+  }
+  kwf_close_folder(listing);
+  if (!walk.stopped && svl_song_list_progress_proc &&
+      !svl_song_list_progress_proc(walk.songs_seen, svl_song_list_progress_data))
+    walk.stopped = true;
+}
+
+// Walks the tree below `folder`; false when the progress procedure stopped it. Paths are
+// made absolute the way Allegro's file-system entries make them, since they name the
+// songs' cache sections.
+static bool walk_tree(const char *folder, FileVisitor visit, void *data,
+                      SVL_SONG_LIST_UNREADABLE *unreadable) {
+  WALK walk{visit, data, unreadable, {}, 0, false};
+  svl_song_list_folders_walked = 0;
   std::string text = folder;
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  if (depth > 0 && is_dot_entry(file_name_part(text.c_str()))) return;
-  // Links may lead back into the tree (to the folder itself, a parent, a sibling): each
-  // real folder is walked once, so two links to "." cost two entries, not 2^depth folders.
+  EntryPtr root(al_create_fs_entry(text.c_str()), al_destroy_fs_entry);
+  if (!root) return true;
+  text = al_get_fs_entry_name(root.get());
   KWF_FILE_IDENTITY identity;
-  if (kwf_get_file_identity(text.c_str(), &identity) &&
-      !walk.walked.insert({identity.device, identity.inode}).second)
-    return;
-
-  ALLEGRO_FS_ENTRY *dir = al_create_fs_entry(text.c_str());
-  if (!dir) return;
-  if (!al_open_directory(dir)) {
-    al_destroy_fs_entry(dir);
-    return;
+  KWF_FOLDER *listing = kwf_open_folder(text.c_str(), &identity);
+  if (!listing) {
+    note_unreadable(walk.unreadable, text + "/", errno);
+    return true;
   }
-  svl_song_list_folders_walked++;
-  while (ALLEGRO_FS_ENTRY *item = al_read_directory(dir)) {
-    const char *name = al_get_fs_entry_name(item);
-    if (al_get_fs_entry_mode(item) & ALLEGRO_FILEMODE_ISDIR)
-      walk_folder(walk, name, depth + 1);
-    else
-      walk.visit(name, walk.data);
-    al_destroy_fs_entry(item);
-  }
-  al_close_directory(dir);
-  al_destroy_fs_entry(dir);
+  walk.walked.insert({identity.device, identity.inode});
+  walk_listing(walk, listing, text, 0);
+  return !walk.stopped;
 }
 
-static void walk_tree(const char *folder, FileVisitor visit, void *data) {
-  WALK walk{visit, data, {}};
-  svl_song_list_folders_walked = 0;
-  walk_folder(walk, folder, 0);
-}
-
-struct COUNT_REQUEST {
-  const char *file_name;
+struct COUNT {
+  int songs;
+  int collections;
 };
 
-static void count_file(const char *file_path, void *data) {
-  auto *request = static_cast<COUNT_REQUEST *>(data);
-  if (std::strcmp(file_name_part(file_path), request->file_name) == 0)
-    svl_song_list_file_count++;
+static void count_file(FOUND kind, const char *, void *data) {
+  auto *count = static_cast<COUNT *>(data);
+  (kind == FOUND::SONG ? count->songs : count->collections)++;
 }
 
-static int count_named_files(const char *folder, const char *file_name) {
+// Counts both kinds in one walk; the running count follows the songs, or the collections
+// when `collections_only`.
+static COUNT count_tree(const char *folder, bool collections_only) {
+  COUNT count{0, 0};
   svl_song_list_file_count = 0;
-  COUNT_REQUEST request{file_name};
-  if (folder) walk_tree(folder, count_file, &request);
-  return svl_song_list_file_count;
+  if (folder) walk_tree(folder, count_file, &count, nullptr);
+  svl_song_list_file_count = collections_only ? count.collections : count.songs;
+  return count;
 }
 
 // --- Text helpers ---
@@ -133,8 +182,7 @@ static void copy_field(char *field, size_t size, const char *value) {
   field[length] = '\0';
 }
 
-static int config_int(const ALLEGRO_CONFIG *config, const char *section, const char *key) {
-  const char *value = al_get_config_value(config, section, key);
+static int number_value(const char *value) {
   if (!value) return 0;
   long number = std::strtol(value, nullptr, 10);
   return static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
@@ -158,12 +206,14 @@ static uint32_t file_checksum(const ALLEGRO_PATH *folder_path, const char *file_
   return static_cast<uint32_t>(kwf_checksum_file(al_path_cstr(file.get(), ALLEGRO_NATIVE_PATH_SEP)));
 }
 
-static void read_song_values(const ALLEGRO_CONFIG *ini, SVL_SONG_LIST_ENTRY *entry) {
-  copy_field(entry->artist, sizeof entry->artist, al_get_config_value(ini, "song", "artist"));
-  copy_field(entry->title, sizeof entry->title, al_get_config_value(ini, "song", "name"));
-  copy_field(entry->frets, sizeof entry->frets, al_get_config_value(ini, "song", "frets"));
-  entry->tier = config_int(ini, "song", "tier");
-  entry->sort = config_int(ini, "song", "sort");
+// The [song] values of a "song.ini", through `value_of(key)` (null when absent).
+template <typename ValueOf>
+static void read_song_values(ValueOf value_of, SVL_SONG_LIST_ENTRY *entry) {
+  copy_field(entry->artist, sizeof entry->artist, value_of("artist"));
+  copy_field(entry->title, sizeof entry->title, value_of("name"));
+  copy_field(entry->frets, sizeof entry->frets, value_of("frets"));
+  entry->tier = number_value(value_of("tier"));
+  entry->sort = number_value(value_of("sort"));
 }
 
 static char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
@@ -205,7 +255,7 @@ bool svl_song_list_identify_song(const ALLEGRO_PATH *ini_path, const ALLEGRO_CON
   }
   if (!ini) return false;
   SVL_SONG_LIST_ENTRY values{};
-  read_song_values(ini, &values);
+  read_song_values([ini](const char *key) { return al_get_config_value(ini, "song", key); }, &values);
   *checksum = file_checksum(ini_path, NOTES_FILE_NAME);
   svl_song_list_make_id(values.artist, values.title, *checksum, id, size);
   return true;
@@ -213,15 +263,39 @@ bool svl_song_list_identify_song(const ALLEGRO_PATH *ini_path, const ALLEGRO_CON
 
 // --- Building ---
 
-int svl_song_list_count_files(const char *folder, int) {
-  return count_named_files(folder, SONG_FILE_NAME);
-}
+int svl_song_list_count_files(const char *folder, int) { return count_tree(folder, false).songs; }
 
 int svl_song_list_count_collections(const char *folder, int) {
-  return count_named_files(folder, COLLECTION_FILE_NAME);
+  return count_tree(folder, true).collections;
+}
+
+void svl_song_list_count_songs_and_collections(const char *folder, int *songs, int *collections) {
+  COUNT count = count_tree(folder, false);
+  *songs = count.songs;
+  *collections = count.collections;
 }
 
 int svl_song_list_get_folders_walked(void) { return svl_song_list_folders_walked; }
+
+void svl_song_list_set_progress_proc(SVL_SONG_LIST_PROGRESS_PROC proc, void *data) {
+  svl_song_list_progress_proc = proc;
+  svl_song_list_progress_data = data;
+}
+
+// Loads the cache file, or makes an empty cache. A file that is there but cannot be read
+// is never replaced: the list then forgets the file's name, and one line says so.
+static bool load_cache(SVL_SONG_LIST *list, const char *cache_filename) {
+  copy_field(list->cache_filename, sizeof list->cache_filename, cache_filename);
+  list->cache = kwf_load_config_table(cache_filename, -1, nullptr);
+  if (list->cache) return true;
+  if (al_filename_exists(cache_filename)) {
+    std::printf("\"%s\" cannot be read; it is kept as it is and no song cache is saved this run.\n",
+                cache_filename);
+    list->cache_filename[0] = '\0';
+  }
+  list->cache = kwf_create_config_table();
+  return list->cache != nullptr;
+}
 
 SVL_SONG_LIST *svl_create_song_list(const char *cache_filename, int entry_capacity,
                                     int collection_capacity) {
@@ -234,26 +308,19 @@ SVL_SONG_LIST *svl_create_song_list(const char *cache_filename, int entry_capaci
       al_calloc(list->entry_capacity + 1, sizeof(SVL_SONG_LIST_ENTRY *)));
   list->collection = static_cast<SVL_SONG_LIST_COLLECTION **>(
       al_calloc(list->collection_capacity + 1, sizeof(SVL_SONG_LIST_COLLECTION *)));
-  if (!list->entry || !list->collection) {
+  list->unreadable = new (std::nothrow) SVL_SONG_LIST_UNREADABLE();
+  if (!list->entry || !list->collection || !list->unreadable ||
+      (cache_filename && !load_cache(list, cache_filename))) {
     svl_destroy_song_list(list);
     return nullptr;
-  }
-  if (cache_filename) {
-    copy_field(list->cache_filename, sizeof list->cache_filename, cache_filename);
-    list->cache = al_load_config_file(cache_filename);
-    if (!list->cache) list->cache = al_create_config();
-    if (!list->cache) {
-      svl_destroy_song_list(list);
-      return nullptr;
-    }
   }
   return list;
 }
 
-// Fills the identifier and checksum from the cache, reading "notes.mid" only for a song
-// the cache has not seen, and records the song's current values in the cache.
-static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry) {
-  const char *section = al_path_cstr(entry->path, '/');
+// Fills the identifier and checksum from the cache section named `section` (the song's
+// path with "/" separators), reading "notes.mid" only for a song the cache has not seen,
+// and records the song's current values in the cache.
+static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry, const char *section) {
   // A path with a line break cannot name a section: written, it would split into junk
   // that comes back at every start. Such a song is identified afresh every time.
   if (!kwf_is_storable_text(section)) {
@@ -263,9 +330,9 @@ static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry)
     return;
   }
   uint32_t cached = 0;
-  if (parse_checksum(al_get_config_value(list->cache, section, "checksum"), &cached)) {
+  if (parse_checksum(kwf_get_config_table_value(list->cache, section, "checksum"), &cached)) {
     entry->checksum = cached;
-    const char *id = al_get_config_value(list->cache, section, "id");
+    const char *id = kwf_get_config_table_value(list->cache, section, "id");
     if (id && *id)
       copy_field(entry->id, sizeof entry->id, id);
     else
@@ -275,15 +342,15 @@ static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry)
     entry->checksum = file_checksum(entry->path, NOTES_FILE_NAME);
     svl_song_list_make_id(entry->artist, entry->title, entry->checksum, entry->id,
                           sizeof entry->id);
-    al_set_config_value(list->cache, entry->id, "Path", section);
+    kwf_set_config_table_value(list->cache, entry->id, "Path", section);
   }
   char number[16];
   std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(entry->checksum));
-  al_set_config_value(list->cache, section, "Artist", entry->artist);
-  al_set_config_value(list->cache, section, "Title", entry->title);
-  al_set_config_value(list->cache, section, "Frets", entry->frets);
-  al_set_config_value(list->cache, section, "checksum", number);
-  al_set_config_value(list->cache, section, "id", entry->id);
+  kwf_set_config_table_value(list->cache, section, "Artist", entry->artist);
+  kwf_set_config_table_value(list->cache, section, "Title", entry->title);
+  kwf_set_config_table_value(list->cache, section, "Frets", entry->frets);
+  kwf_set_config_table_value(list->cache, section, "checksum", number);
+  kwf_set_config_table_value(list->cache, section, "id", entry->id);
 }
 
 static void destroy_entry(SVL_SONG_LIST_ENTRY *entry) {
@@ -292,34 +359,47 @@ static void destroy_entry(SVL_SONG_LIST_ENTRY *entry) {
   al_free(entry);
 }
 
-bool svl_song_list_add_file(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path, int flags) {
-  if (list->entries >= list->entry_capacity) return false;
-  const char *ini_name = al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP);
+// svl_song_list_add_file on a path the list takes over (a walk makes one per song, so the
+// entry keeps it rather than a copy).
+static bool add_song(SVL_SONG_LIST *list, PathPtr ini_path, int flags) {
+  const char *ini_name = al_path_cstr(ini_path.get(), ALLEGRO_NATIVE_PATH_SEP);
   bool too_large = false;
-  ConfigPtr ini(svl_load_song_ini(ini_name, &too_large), al_destroy_config);
+  TablePtr ini(kwf_load_config_table(ini_name, SVL_SONG_INI_MAX_BYTES, &too_large),
+               kwf_destroy_config_table);
+  int error = errno;
   if (too_large)
     std::printf("Skipping \"%s\": larger than %d bytes, it is not a song file.\n", ini_name,
                 SVL_SONG_INI_MAX_BYTES);
+  else if (!ini)
+    note_unreadable(list->unreadable, al_path_cstr(ini_path.get(), '/'), error);
   if (!ini) return false;
   auto *entry = static_cast<SVL_SONG_LIST_ENTRY *>(al_calloc(1, sizeof(SVL_SONG_LIST_ENTRY)));
   if (!entry) return false;
-  entry->path = al_clone_path(ini_path);
-  if (!entry->path) {
-    destroy_entry(entry);
-    return false;
-  }
+  entry->path = ini_path.release();
   entry->collection = -1;
   if (!(flags & SVL_SONG_LIST_PATH_ONLY)) {
     if (!list->cache) {
       entry->checksum = static_cast<uint32_t>(
-          kwf_checksum_file(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP)));
+          kwf_checksum_file(al_path_cstr(entry->path, ALLEGRO_NATIVE_PATH_SEP)));
     } else {
-      read_song_values(ini.get(), entry);
-      identify_with_cache(list, entry);
+      const KWF_CONFIG_TABLE *values = ini.get();
+      read_song_values(
+          [values](const char *key) { return kwf_get_config_table_value(values, "song", key); },
+          entry);
+      // The cache names a song by its path with "/" separators: where that is the
+      // system's own separator, the name the file was opened by.
+      identify_with_cache(list, entry,
+                          ALLEGRO_NATIVE_PATH_SEP == '/' ? ini_name : al_path_cstr(entry->path, '/'));
     }
   }
   list->entry[list->entries++] = entry;
   return true;
+}
+
+bool svl_song_list_add_file(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path, int flags) {
+  if (list->entries >= list->entry_capacity) return false;
+  PathPtr copy(al_clone_path(ini_path), al_destroy_path);
+  return copy && add_song(list, std::move(copy), flags);
 }
 
 static void destroy_collection(SVL_SONG_LIST_COLLECTION *collection) {
@@ -353,60 +433,89 @@ struct ADD_REQUEST {
   int flags;
 };
 
-static void add_found_file(const char *file_path, void *data) {
+static void add_found_file(FOUND kind, const char *file_path, void *data) {
   auto *request = static_cast<ADD_REQUEST *>(data);
-  const char *name = file_name_part(file_path);
-  bool song = std::strcmp(name, SONG_FILE_NAME) == 0;
-  if (!song && std::strcmp(name, COLLECTION_FILE_NAME) != 0) return;
+  SVL_SONG_LIST *list = request->list;
+  if (kind == FOUND::SONG && list->entries >= list->entry_capacity) return;
   PathPtr path(al_create_path(file_path), al_destroy_path);
   if (!path) return;
-  if (song)
-    svl_song_list_add_file(request->list, path.get(), request->flags);
+  if (kind == FOUND::SONG)
+    add_song(list, std::move(path), request->flags);
   else
-    svl_song_list_add_collection(request->list, path.get());
+    svl_song_list_add_collection(list, path.get());
 }
 
 void svl_song_list_add_files(SVL_SONG_LIST *list, const ALLEGRO_PATH *folder, int flags) {
   ADD_REQUEST request{list, flags};
-  walk_tree(al_path_cstr(folder, ALLEGRO_NATIVE_PATH_SEP), add_found_file, &request);
+  if (!walk_tree(al_path_cstr(folder, ALLEGRO_NATIVE_PATH_SEP), add_found_file, &request,
+                 list->unreadable))
+    list->stopped = true;
 }
 
 void svl_song_list_collect_files(SVL_SONG_LIST *list) {
+  // Each collection's folder text (it ends in "/", or is empty) and the last collection
+  // with it; a song then looks up only the folders on its own path, so "rock/" never
+  // claims the songs of "rockabilly/" and the cost stays one look-up per folder level.
+  std::vector<std::string> folders;
+  folders.reserve(list->collections);
+  std::unordered_map<std::string_view, int> by_folder;
+  for (int c = 0; c < list->collections; c++) {
+    folders.emplace_back(al_path_cstr(list->collection[c]->path, '/'));
+    by_folder[folders.back()] = c;
+  }
   for (int i = 0; i < list->entries; i++) {
     SVL_SONG_LIST_ENTRY *entry = list->entry[i];
-    std::string entry_text = al_path_cstr(entry->path, '/');
+    std::string_view text = al_path_cstr(entry->path, '/');
     entry->collection = -1;
-    for (int c = 0; c < list->collections; c++) {
-      // A folder path ends in "/", so "rock/" never claims the songs of "rockabilly/".
-      const char *folder_text = al_path_cstr(list->collection[c]->path, '/');
-      if (entry_text.compare(0, std::strlen(folder_text), folder_text) == 0) entry->collection = c;
-    }
+    auto claim = [&](size_t length) {
+      auto found = by_folder.find(text.substr(0, length));
+      if (found != by_folder.end()) entry->collection = std::max(entry->collection, found->second);
+    };
+    claim(0);
+    for (size_t i = 0; i < text.size(); i++)
+      if (text[i] == '/') claim(i + 1);
   }
+}
+
+// True when the cache section is of a song below a folder (or in a song file) that the
+// walks found but could not read: that song is still there.
+static bool is_unreadable_song(const SVL_SONG_LIST *list, std::string_view path) {
+  const auto &paths = list->unreadable->paths;
+  if (paths.empty()) return false;
+  if (paths.count(std::string(path))) return true;
+  for (size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+    if (paths.count(std::string(path.substr(0, slash + 1)))) return true;
+  return false;
 }
 
 // Removes the cache sections of songs this list did not find (vanished, or beyond a
 // library folder no longer used), so the file holds only what the next scan can use:
-// each found song's section by path and the section named by its identifier.
+// each found song's section by path and the section named by its identifier. Songs the
+// walks could not read keep theirs.
 static void forget_unfound_songs(SVL_SONG_LIST *list) {
   std::unordered_set<std::string> found;
   for (int i = 0; i < list->entries; i++) {
     found.insert(al_path_cstr(list->entry[i]->path, '/'));
     found.insert(list->entry[i]->id);
   }
-  std::vector<std::string> unfound;
-  ALLEGRO_CONFIG_SECTION *iterator = nullptr;
-  for (const char *section = al_get_first_config_section(list->cache, &iterator); section;
-       section = al_get_next_config_section(&iterator))
-    if (!found.count(section)) unfound.push_back(section);
-  for (const std::string &section : unfound) al_remove_config_section(list->cache, section.c_str());
+  for (int i = 0; i < kwf_get_config_table_section_count(list->cache); i++) {
+    const char *section = kwf_get_config_table_section_name(list->cache, i);
+    if (!section || found.count(section) || is_unreadable_song(list, section)) continue;
+    const char *path = kwf_get_config_table_value(list->cache, section, "Path");
+    if (path && is_unreadable_song(list, path)) continue;
+    kwf_remove_config_table_section(list->cache, section);
+  }
 }
 
 void svl_destroy_song_list(SVL_SONG_LIST *list) {
   if (!list) return;
   if (list->cache) {
-    forget_unfound_songs(list);
-    if (list->cache_filename[0]) kwf_save_config_file(list->cache_filename, list->cache);
-    al_destroy_config(list->cache);
+    // A stopped scan holds only part of the library: its cache would lose the rest.
+    if (list->cache_filename[0] && !list->stopped) {
+      forget_unfound_songs(list);
+      kwf_save_config_table(list->cache_filename, list->cache);
+    }
+    kwf_destroy_config_table(list->cache);
   }
   if (list->entry) {
     for (int i = 0; i < list->entries; i++) destroy_entry(list->entry[i]);
@@ -416,6 +525,7 @@ void svl_destroy_song_list(SVL_SONG_LIST *list) {
     for (int i = 0; i < list->collections; i++) destroy_collection(list->collection[i]);
     al_free(list->collection);
   }
+  delete list->unreadable;
   al_free(list);
 }
 

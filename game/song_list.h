@@ -1,14 +1,17 @@
 // Song library: every song folder ("song.ini") and collection folder ("collection.ini")
 // below the library roots, with stable song identifiers, a cache file that spares
-// re-reading every "notes.mid", collections, sorting and filtering.
+// re-reading every "notes.mid", collections, sorting and filtering. A scan's cost grows
+// in step with the number of songs and folders.
 // Depends on Allegro (paths, configuration files, file-system entries) and the
-// framework's file checksum.
+// framework's configuration tables and file checksum.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include <allegro5/allegro.h>
+
+#include "kwf/config_table.h"
 
 // Sizes of the text fields, terminator included ("song.ini" values are cut to fit).
 constexpr int SVL_SONG_LIST_ID_SIZE = 256;
@@ -19,6 +22,9 @@ constexpr int SVL_SONG_LIST_NAME_SIZE = 256;
 constexpr int SVL_SONG_LIST_CACHE_FILENAME_SIZE = 1024;
 // The artist-and-title code: six characters and a terminator.
 constexpr int SVL_SONG_LIST_CODE_SIZE = 7;
+// Folder levels below a library root that a walk enters; deeper folders are skipped, so
+// a walk never holds more than this many folders open.
+constexpr int SVL_SONG_LIST_MAX_FOLDER_DEPTH = 64;
 
 // svl_song_list_add_file flag: list the song by path only (no values, no checksum).
 constexpr int SVL_SONG_LIST_PATH_ONLY = 1;
@@ -40,8 +46,12 @@ struct SVL_SONG_LIST_COLLECTION {
   char name[SVL_SONG_LIST_NAME_SIZE];  // [collection] name
 };
 
+struct SVL_SONG_LIST_UNREADABLE;  // what the walks found but could not read (internal)
+
 struct SVL_SONG_LIST {
-  ALLEGRO_CONFIG *cache;  // owned; null for a list made without a cache file name
+  KWF_CONFIG_TABLE *cache;  // owned; null for a list made without a cache file name
+  // Where the cache is saved; empty when it must not be (no name, or a file that is there
+  // but cannot be read).
   char cache_filename[SVL_SONG_LIST_CACHE_FILENAME_SIZE];
   SVL_SONG_LIST_ENTRY **entry;  // owned; songs in the current sort order
   int entries;
@@ -50,6 +60,8 @@ struct SVL_SONG_LIST {
   int collections;
   int entry_capacity;       // room in `entry`; songs found beyond it are not added
   int collection_capacity;  // room in `collection`; likewise
+  SVL_SONG_LIST_UNREADABLE *unreadable;  // owned; keeps those songs' cache sections
+  bool stopped;  // a walk was stopped half way: the list is partial and saves no cache
 };
 
 // --- Building ---
@@ -60,19 +72,31 @@ struct SVL_SONG_LIST {
 int svl_song_list_count_files(const char *folder, int flags);
 int svl_song_list_count_collections(const char *folder, int flags);
 
+// Both counts in one walk, as a library scan needs them.
+void svl_song_list_count_songs_and_collections(const char *folder, int *songs, int *collections);
+
 // Folders the last walk (a count or svl_song_list_add_files) opened: each distinct folder
 // once, whatever links lead to it.
 int svl_song_list_get_folders_walked(void);
 
+// Told after each folder a walk (a count or svl_song_list_add_files) finishes, with the
+// number of "song.ini" files that walk has met so far; returning false stops the walk.
+typedef bool (*SVL_SONG_LIST_PROGRESS_PROC)(int songs_seen, void *data);
+
+// Sets the procedure every later walk tells (null: none) and the data handed to it.
+void svl_song_list_set_progress_proc(SVL_SONG_LIST_PROGRESS_PROC proc, void *data);
+
 // Makes an empty list with room for the given numbers of songs and collections. With a
-// cache file name, loads that file as the cache (an empty cache when it cannot be read).
+// cache file name, loads that file as the cache: an empty cache when there is no such
+// file, or when it cannot be read, which is then never overwritten (one line says so).
 // Returns null when memory runs out. Free with svl_destroy_song_list.
 SVL_SONG_LIST *svl_create_song_list(const char *cache_filename, int entry_capacity,
                                     int collection_capacity);
 
 // Walks the folder tree below `folder` and adds every song and collection found, as far
 // as the capacities allow; a song reached through several links is added once. `flags`
-// is passed on to svl_song_list_add_file.
+// is passed on to svl_song_list_add_file. When the progress procedure stops the walk,
+// the list keeps what it found and sets `stopped`.
 void svl_song_list_add_files(SVL_SONG_LIST *list, const ALLEGRO_PATH *folder, int flags);
 
 // Adds one song from the path of its "song.ini". Returns false, adding nothing, when the
@@ -99,8 +123,9 @@ void svl_song_list_sort(SVL_SONG_LIST *list, int field, const char *filter);
 // ordered by tier and sort, and sets `visible_entries` to their number.
 void svl_song_list_sort_collection(SVL_SONG_LIST *list, int collection);
 
-// Writes the cache file (when there is a cache and a file name) with the sections of the
-// songs this list holds only, replacing the old file only once the new one is whole
+// Writes the cache file (when there is a cache and a file name, and no walk was stopped)
+// with the sections of the songs this list holds, and of songs in folders or files the
+// walks could not read, replacing the old file only once the new one is whole
 // (kwf/safe_save.h); then frees the cache, every entry and collection, and the list.
 // Accepts null.
 void svl_destroy_song_list(SVL_SONG_LIST *list);

@@ -14,6 +14,7 @@
 #include "game/instance.h"
 #include "game/library.h"
 #include "game/profile.h"
+#include "game/resources.h"
 #include "game/song.h"
 #include "game/song_audio.h"
 #include "game/song_list.h"
@@ -29,7 +30,6 @@ char svl_new_profile_buffer[SVL_NEW_PROFILE_BUFFER_SIZE];
 
 namespace {
 
-constexpr const char *LOGO_FILE = "data/svl_logo.png";
 constexpr int MENU_X = 8;
 constexpr int LINE_SIZE = 256;
 constexpr int PLAYABLE_NOTES = 6;
@@ -287,9 +287,9 @@ int svl_menu_proc_options_library(void *data, int, KWF_GUI *) {
     if (chosen) {
       const char *folder = al_path_cstr(chosen, '/');
       svl_destroy_song_list(instance->song_list);
-      instance->song_list = svl_load_library(folder, svl_count_library(folder));
+      instance->song_list = svl_scan_library(folder, &instance->large_font, nullptr);
       instance->selected_song = 0;
-      svl_choose_library_folder(folder);
+      if (!kwf_quit) svl_choose_library_folder(folder);
       al_destroy_path(chosen);
     }
   }
@@ -302,7 +302,7 @@ bool svl_title_initialize(SVL_TITLE *title, SVL_INSTANCE *instance, SVL_SONG_LIS
   kwf_set_gui_driver(nullptr);
   for (KWF_GUI *&menu : title->menu) menu = nullptr;
   kwf_srand(&title->rng, static_cast<uint32_t>(std::time(nullptr)));
-  if (!kwf_load_resource(reinterpret_cast<void **>(&title->logo), KWF_RESOURCE_TYPE_BITMAP, LOGO_FILE, 0, 0, 0))
+  if (!kwf_load_resource(reinterpret_cast<void **>(&title->logo), KWF_RESOURCE_TYPE_BITMAP, SVL_LOGO_FILE, 0, 0, 0))
     return false;
   if (!create_main_menu(instance) || !create_new_profile_menu(instance) || !create_options_menu(instance) ||
       !create_exit_menu(instance))

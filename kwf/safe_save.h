@@ -6,6 +6,8 @@
 // Depends on Allegro 5 (configuration files written onto an open file).
 #pragma once
 
+#include <cstddef>
+
 #include <allegro5/allegro.h>
 
 // Saves config to filename in Allegro's configuration format, replacing the old file
@@ -13,3 +15,6 @@
 // file. On any failure the old file is left as it was, the temporary file is removed,
 // one line naming the file is printed on standard output, and false is returned.
 bool kwf_save_config_file(const char *filename, const ALLEGRO_CONFIG *config);
+
+// Saves `size` bytes to filename the same way, with the same failure handling.
+bool kwf_save_file(const char *filename, const void *bytes, size_t size);

@@ -42,8 +42,12 @@ int create_temporary(const std::string &target, std::string &temporary) {
   return -1;
 }
 
-// Writes config into the open temporary file and makes it durable; errno is set on failure.
-bool write_whole(int fd, const std::string &target, const ALLEGRO_CONFIG *config) {
+// Writes the file's contents onto an open file; false on a write error.
+using CONTENTS_WRITER = bool (*)(ALLEGRO_FILE *file, const void *data);
+
+// Writes the contents into the open temporary file and makes it durable; errno is set on
+// failure.
+bool write_whole(int fd, const std::string &target, CONTENTS_WRITER write, const void *data) {
   struct stat old_file;
   if (stat(target.c_str(), &old_file) == 0 && fchmod(fd, old_file.st_mode & 07777) != 0) {
     close(fd);
@@ -58,7 +62,7 @@ bool write_whole(int fd, const std::string &target, const ALLEGRO_CONFIG *config
   }
   // A write error may only show when the buffer is flushed, or when the data is synced.
   errno = 0;
-  bool written = al_save_config_file_f(file, config) && al_fflush(file) && fsync(fd) == 0;
+  bool written = write(file, data) && al_fflush(file) && fsync(fd) == 0;
   int error = errno;
   bool closed = al_fclose(file);
   if (written && !closed) error = errno;
@@ -83,19 +87,43 @@ bool report_failure(const char *filename, int error) {
   return false;
 }
 
-}  // namespace
-
-bool kwf_save_config_file(const char *filename, const ALLEGRO_CONFIG *config) {
-  if (!filename || !*filename || !config) return false;
+bool save_safely(const char *filename, CONTENTS_WRITER write, const void *data) {
   std::string target = file_to_replace(filename);
   std::string temporary;
   int fd = create_temporary(target, temporary);
   if (fd < 0) return report_failure(filename, errno);
-  if (!write_whole(fd, target, config) || rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!write_whole(fd, target, write, data) || rename(temporary.c_str(), target.c_str()) != 0) {
     int error = errno;
     unlink(temporary.c_str());
     return report_failure(filename, error);
   }
   sync_folder_of(target);
   return true;
+}
+
+}  // namespace
+
+bool kwf_save_config_file(const char *filename, const ALLEGRO_CONFIG *config) {
+  if (!filename || !*filename || !config) return false;
+  return save_safely(
+      filename,
+      [](ALLEGRO_FILE *file, const void *data) {
+        return al_save_config_file_f(file, static_cast<const ALLEGRO_CONFIG *>(data));
+      },
+      config);
+}
+
+bool kwf_save_file(const char *filename, const void *bytes, size_t size) {
+  if (!filename || !*filename || (!bytes && size > 0)) return false;
+  struct BYTES {
+    const void *bytes;
+    size_t size;
+  } contents{bytes, size};
+  return save_safely(
+      filename,
+      [](ALLEGRO_FILE *file, const void *data) {
+        auto *what = static_cast<const BYTES *>(data);
+        return al_fwrite(file, what->bytes, what->size) == what->size;
+      },
+      &contents);
 }

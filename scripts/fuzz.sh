@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (MIDI reader, chart loader, the framework's collision and
-# vector loaders, font settings, animation files, music settings, tilesets and tile maps,
-# the score client's reply parser and the score server's request handling) with clang in
-# their own tree and runs each for a bounded time: over a corpus of the test fixtures and
-# the packaged real charts, the score ones over a few typical replies and requests. The
-# music target plays through a sound server: the test services are started unless one is
-# named already.
+# vector loaders, configuration tables, font settings, animation files, music settings,
+# tilesets and tile maps, the score client's reply parser and the score server's request
+# handling) with clang in their own tree and runs each for a bounded time: over a corpus
+# of the test fixtures and the packaged real charts, the configuration one over a song
+# file and a cache, the score ones over a few typical replies and requests. The music
+# target plays through a sound server: the test services are started unless one is named
+# already.
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET] (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +20,8 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" > "$dir.configure.log" 2>&1 \
   || { cat "$dir.configure.log"; exit 1; }
-targets=(midi_fuzz chart_fuzz collision_fuzz vector_fuzz font_ini_fuzz animation_fuzz music_settings_fuzz
-         tileset_fuzz tilemap_fuzz reply_fuzz request_fuzz)
+targets=(midi_fuzz chart_fuzz collision_fuzz vector_fuzz config_fuzz font_ini_fuzz animation_fuzz
+         music_settings_fuzz tileset_fuzz tilemap_fuzz reply_fuzz request_fuzz)
 cmake --build "$dir" --target "${targets[@]}" fuzz_seeds media_fuzz_seeds
 
 if [ -z "${PULSE_SERVER:-}" ]; then
@@ -60,6 +61,14 @@ board='game=strumvale&version=0.1&mode=13&option=ABCDEF42'
 printf '%s' "/kwnet2/leaderboards/insert.php?$board&name=Ann%20Lee&score=1200&extra=fc" > "$request_seeds/insert"
 printf '%s' "/kwnet2/leaderboards/query.php?$board&ascend=true&limit=10" > "$request_seeds/query"
 
+# Configuration files as the game writes and players edit them: a song's, the cache's.
+config_seeds=$dir/corpus-seeds-config
+rm -rf "$config_seeds"
+mkdir -p "$config_seeds"
+printf '\xef\xbb\xbf[song]\r\nartist = A\r\nname = B\r\n# c\r\ndelay = 0' > "$config_seeds/song"
+printf 'g=1\n[/songs/a/song.ini]\nArtist=A\nchecksum=97\nid=a__b__97\n[a__b__97]\nPath=/songs/a/song.ini\n[]\nk\n' \
+  > "$config_seeds/cache"
+
 status=0
 for target in "${targets[@]}"; do
   case $target in
@@ -70,6 +79,7 @@ for target in "${targets[@]}"; do
     tilemap_fuzz) target_seeds=$media_seeds/tilemap ;;
     reply_fuzz) target_seeds=$reply_seeds ;;
     request_fuzz) target_seeds=$request_seeds ;;
+    config_fuzz) target_seeds=$config_seeds ;;
     *) target_seeds=$seeds ;;
   esac
   found=$dir/corpus-$target

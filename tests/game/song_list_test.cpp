@@ -1,17 +1,28 @@
 // The song library in temporary folders: identifiers, the cache file (pruned to the songs
-// found, without paths it cannot hold), collections, sorting and filtering, oversized
-// "song.ini" files, symbolic links, and folder trees that change under a scan.
+// found, without paths it cannot hold, read as the previous version wrote it), collections,
+// sorting and filtering, oversized "song.ini" files, symbolic links, folder trees that
+// change under a scan, scans stopped half way, and bad input of every kind (odd cache
+// entries, deep and wide empty trees, link loops, what cannot be read).
 #include "game/song_list.h"
 
+#include <fcntl.h>     // mkdirat, openat, renameat, unlinkat: folder chains no path can name
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/song.h"
+#include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +42,14 @@ struct SONG {
   std::string extra;   // more lines for section [song]
 };
 
+// Writes a song's folder below `root`.
+bool write_song_files(const std::string &root, const SONG &song) {
+  std::string folder = root + "/" + song.folder + "/";
+  return write_test_file(folder + "song.ini", "[song]\nartist = " + song.artist + "\nname = " + song.title +
+                                                  "\n" + song.extra) &&
+         (song.notes.empty() || write_test_file(folder + "notes.mid", song.notes));
+}
+
 class SongListTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(al_init()); }
@@ -43,14 +62,7 @@ class SongListTest : public ::testing::Test {
 
   void TearDown() override { svl_destroy_song_list(list); }
 
-  void write_song(const SONG &song) {
-    std::string folder = root + "/" + song.folder + "/";
-    ASSERT_TRUE(write_test_file(folder + "song.ini", "[song]\nartist = " + song.artist +
-                                                         "\nname = " + song.title + "\n" +
-                                                         song.extra));
-    if (song.notes.empty()) return;
-    ASSERT_TRUE(write_test_file(folder + "notes.mid", song.notes));
-  }
+  void write_song(const SONG &song) { ASSERT_TRUE(write_song_files(root, song)); }
 
   void write_collection(const std::string &folder, const std::string &name) {
     ASSERT_TRUE(write_test_file(root + "/" + folder + "/collection.ini",
@@ -545,27 +557,28 @@ TEST_F(SongListTest, MissingRootCountsNothingAndAddsNothing) {
   EXPECT_EQ(list->visible_entries, 0);
 }
 
-// A file-system interface that deletes one song folder the moment the scan starts to
-// read it, as a player removing a song while the game starts would.
-const ALLEGRO_FS_INTERFACE *standard_interface = nullptr;
-ALLEGRO_FS_INTERFACE vanishing_interface;
-std::string vanishing_folder;
+// A player removing a song folder while the game starts: after the first song folder is
+// walked, one the walk has listed but not yet opened is deleted.
+struct VANISHING {
+  SVL_SONG_LIST *list;
+  std::string root;
+  std::string removed;  // the folder deleted, once it is
+};
 
-ALLEGRO_FS_ENTRY *create_vanishing_entry(const char *path) {
-  ALLEGRO_FS_ENTRY *entry = standard_interface->fs_create_entry(path);
-  if (entry) entry->vtable = &vanishing_interface;
-  return entry;
-}
-
-ALLEGRO_FS_ENTRY *read_vanishing_directory(ALLEGRO_FS_ENTRY *dir) {
-  std::string name = al_get_fs_entry_name(dir);
-  if (!vanishing_folder.empty() && fs::path(name) == fs::path(vanishing_folder)) {
-    fs::remove_all(vanishing_folder);
-    vanishing_folder.clear();
+bool remove_a_song_not_yet_read(int, void *data) {
+  auto *vanishing = static_cast<VANISHING *>(data);
+  if (!vanishing->removed.empty()) return true;
+  for (const char *name : {"a", "b", "c"}) {
+    std::string folder = vanishing->root + "/" + name + "/";
+    bool read = false;
+    for (int i = 0; i < vanishing->list->entries; i++)
+      read = read || std::string(al_path_cstr(vanishing->list->entry[i]->path, '/')).starts_with(folder);
+    if (read) continue;
+    fs::remove_all(folder);
+    vanishing->removed = name;
+    break;
   }
-  ALLEGRO_FS_ENTRY *entry = standard_interface->fs_read_directory(dir);
-  if (entry) entry->vtable = &vanishing_interface;
-  return entry;
+  return true;
 }
 
 TEST_F(SongListTest, SongFolderRemovedDuringTheScanIsLeftOut) {
@@ -575,23 +588,366 @@ TEST_F(SongListTest, SongFolderRemovedDuringTheScanIsLeftOut) {
   list = svl_create_song_list(cache.c_str(), songs, 0);
   ASSERT_NE(list, nullptr);
 
-  standard_interface = al_get_fs_interface();
-  vanishing_interface = *standard_interface;
-  vanishing_interface.fs_create_entry = create_vanishing_entry;
-  vanishing_interface.fs_read_directory = read_vanishing_directory;
-  vanishing_folder = root + "/b";
-  ALLEGRO_PATH *folder = al_create_path_for_directory(root.c_str());
-  al_set_fs_interface(&vanishing_interface);
-  svl_song_list_add_files(list, folder, 0);
-  al_set_standard_fs_interface();
-  al_destroy_path(folder);
+  VANISHING vanishing{list, root, ""};
+  svl_song_list_set_progress_proc(remove_a_song_not_yet_read, &vanishing);
+  add_root();
+  svl_song_list_set_progress_proc(nullptr, nullptr);
 
-  EXPECT_TRUE(vanishing_folder.empty()) << "the scan never read the song folder";
-  EXPECT_FALSE(fs::exists(root + "/b"));
+  ASSERT_FALSE(vanishing.removed.empty());
+  EXPECT_FALSE(fs::exists(root + "/" + vanishing.removed));
+  EXPECT_EQ(svl_song_list_get_folders_walked(), 3) << "the root and the two songs left";
   ASSERT_EQ(list->entries, 2);
+  EXPECT_EQ(find(vanishing.removed), nullptr);
+  EXPECT_FALSE(list->stopped);
   svl_song_list_sort(list, 1, nullptr);
-  EXPECT_EQ(visible_titles(), (std::vector<std::string>{"a", "c"}));
-  EXPECT_STREQ(list->entry[0]->id, "a__a__97");
+  EXPECT_STREQ(list->entry[0]->id, list->entry[0]->title[0] == 'a' ? "a__a__97" : "b__b__97");
 }
+
+// --- Scans stopped half way ---
+
+bool record_progress(int songs_seen, void *data) {
+  static_cast<std::vector<int> *>(data)->push_back(songs_seen);
+  return true;
+}
+
+bool stop_after_first_folder(int songs_seen, void *data) {
+  record_progress(songs_seen, data);
+  return false;
+}
+
+// A window closed during the scan: the half list must not replace the whole cache.
+TEST_F(SongListTest, ScanStoppedHalfWayLeavesTheCacheFileAsItWas) {
+  for (const char *folder : {"a", "b", "c"}) write_song({folder, folder, folder, NOTES_97, ""});
+  scan();
+  close_list();
+  std::string whole = read_test_file(cache);
+  ASSERT_NE(whole.find("c__c__97"), std::string::npos);
+
+  std::vector<int> told;
+  svl_song_list_set_progress_proc(record_progress, &told);
+  EXPECT_EQ(svl_song_list_count_files(root.c_str(), 0), 3);
+  svl_song_list_set_progress_proc(nullptr, nullptr);
+  EXPECT_EQ(told, (std::vector<int>{1, 2, 3, 3})) << "after each song folder, then the root";
+
+  told.clear();
+  list = svl_create_song_list(cache.c_str(), 3, 0);
+  ASSERT_NE(list, nullptr);
+  svl_song_list_set_progress_proc(stop_after_first_folder, &told);
+  add_root();
+  svl_song_list_set_progress_proc(nullptr, nullptr);
+  EXPECT_EQ(told, std::vector<int>{1});
+  EXPECT_TRUE(list->stopped);
+  EXPECT_EQ(list->entries, 1);
+  close_list();
+  EXPECT_EQ(read_test_file(cache), whole);
+}
+
+// --- The cache file of the previous version ---
+
+// "song_list.cache" as the previous version wrote it for the library below (Allegro's
+// configuration saver, sections as the walk met the songs), with "@" for the library
+// folder. The "song.ini" with a byte order mark gave no values: Allegro's reader keeps
+// the mark, so "[song]" is no heading there.
+const char PREVIOUS_CACHE[] = R"([______244]
+Path=@/Café Ünïcode/song.ini
+[@/Café Ünïcode/song.ini]
+Artist=
+Title=
+Frets=
+checksum=244
+id=______244
+[___x__0]
+Path=@/No Notes/song.ini
+[@/No Notes/song.ini]
+Artist=
+Title=X
+Frets=
+checksum=0
+id=___x__0
+[a__spa1]
+Path=@/Equals/song.ini
+[@/Equals/song.ini]
+Artist=A = B
+Title=spaced title
+Frets=
+checksum=1
+id=a__spa1
+[r_ego_509]
+Path=@/Rock/Deep/Nested/song.ini
+[@/Rock/Deep/Nested/song.ini]
+Artist=R.E.X
+Title=Go!
+Frets=
+checksum=509
+id=r_ego_509
+[theson294]
+Path=@/Rock/Band - Song/song.ini
+[@/Rock/Band - Song/song.ini]
+Artist=The Band
+Title=Song One
+Frets=Ann
+checksum=294
+id=theson294
+)";
+
+std::string with_root(std::string text, const std::string &root) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size()))
+    text.replace(at, 1, root);
+  return text;
+}
+
+TEST_F(SongListTest, CacheWrittenByThePreviousVersionIsReadUnchanged) {
+  // The songs as they are now: every chart differs from the one the cache was made from
+  // (and "No Notes" has one now), so only the cache can give these checksums.
+  write_collection("Rock", "Rock Classics");
+  write_song({"Rock/Band - Song", "The Band", "Song One", NOTES_384, "frets = Ann\ntier = 2\nsort = 3\ndelay = 100\n"});
+  write_song({"Rock/Deep/Nested", "R.E.X", "Go!", NOTES_256, ""});
+  ASSERT_TRUE(write_test_file(root + "/Café Ünïcode/song.ini", "\xEF\xBB\xBF[song]\nartist = Café Tacvba\nname = Déjà vu\n"));
+  ASSERT_TRUE(write_test_file(root + "/Café Ünïcode/notes.mid", NOTES_97));
+  write_song({"No Notes", "", "X", NOTES_97, ""});
+  write_song({"Equals", "A = B", "  spaced title  ", NOTES_384, ""});
+  const std::string previous = with_root(PREVIOUS_CACHE, root);
+  ASSERT_TRUE(write_test_file(cache, previous));
+
+  scan();
+  struct EXPECTED {
+    const char *folder;
+    uint32_t checksum;
+    const char *id;
+    int collection;
+  };
+  const EXPECTED expected[] = {
+      {"Café Ünïcode", 244, "______244", -1}, {"No Notes", 0, "___x__0", -1},
+      {"Equals", 1, "a__spa1", -1},           {"Rock/Deep/Nested", 509, "r_ego_509", 0},
+      {"Rock/Band - Song", 294, "theson294", 0},
+  };
+  std::map<std::string, const SVL_SONG_LIST_ENTRY *> by_path;
+  for (int i = 0; i < list->entries; i++) by_path[al_path_cstr(list->entry[i]->path, '/')] = list->entry[i];
+  ASSERT_EQ(by_path.size(), std::size(expected));
+  for (const EXPECTED &e : expected) {
+    const SVL_SONG_LIST_ENTRY *entry = by_path[root + "/" + e.folder + "/song.ini"];
+    ASSERT_NE(entry, nullptr) << e.folder;
+    EXPECT_EQ(entry->checksum, e.checksum) << e.folder;
+    EXPECT_STREQ(entry->id, e.id) << e.folder;
+    EXPECT_EQ(entry->collection, e.collection) << e.folder;
+  }
+  close_list();
+  EXPECT_EQ(read_test_file(cache), previous) << "nothing changed, so nothing is written differently";
+}
+
+// --- Bad input ---
+
+// A chain of `depth` folders named "d" below `top`, made one level at a time: no path
+// could name its bottom.
+void make_folder_chain(const std::string &top, int depth) {
+  fs::create_directories(top);
+  int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < depth && folder >= 0; i++) {
+    mkdirat(folder, "d", 0755);
+    int next = openat(folder, "d", O_RDONLY | O_DIRECTORY);
+    close(folder);
+    folder = next;
+  }
+  if (folder >= 0) close(folder);
+}
+
+// Removes such a chain, which std::filesystem cannot, top and all: the level below the
+// top's child is moved up in its place, one level at a time.
+void remove_folder_chain(const std::string &top) {
+  int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return;
+  while (renameat(folder, "d/d", folder, "next") == 0) {
+    unlinkat(folder, "d", AT_REMOVEDIR);
+    renameat(folder, "next", folder, "d");
+  }
+  unlinkat(folder, "d", AT_REMOVEDIR);
+  close(folder);
+  rmdir(top.c_str());
+}
+
+// Where the deep chain is made: a scratch folder of this test program.
+std::string chain_folder() {
+  static TEMP_FOLDER scratch(true);
+  return scratch.path + "/deep";
+}
+
+// Songs of artist "A" with the chart NOTES_97, one per folder name.
+void songs_of_a(const std::string &root, std::initializer_list<const char *> folders) {
+  for (const char *folder : folders) write_song_files(root, {folder, "A", folder, NOTES_97, ""});
+}
+
+struct BAD_INPUT_CASE {
+  const char *name;
+  bool unprivileged;  // the scan runs as a user that permissions apply to
+  std::string cache;  // the cache file before the scan, "@" standing for the library folder
+  void (*build)(const std::string &root);
+  void (*tidy)(const std::string &root);  // undoes what the temporary folder cannot remove
+  std::vector<std::string> songs;         // "title|id|checksum" of every entry, by title
+  std::vector<std::string> sections;      // the saved cache's sections, "@" for the library
+  int folders;                            // folders the scan walks, each once
+};
+void PrintTo(const BAD_INPUT_CASE &c, std::ostream *out) { *out << c.name; }
+
+const std::string TEN_KB(10240, 'k');
+
+// Song b's cached sections, kept while b cannot be read.
+const char *const KEPT_B = "[@/b/song.ini]\nchecksum = 5\nid = keptb5\n[keptb5]\nPath = @/b/song.ini\n";
+
+std::vector<BAD_INPUT_CASE> bad_inputs() {
+  std::string absurd;
+  const std::string checksums[] = {"-1", "+5", "0x10", "1e3", "4294967296", " ", std::string(10240, '9')};
+  for (int i = 0; i < 7; i++)
+    absurd += "[@/s" + std::to_string(i) + "/song.ini]\nchecksum = " + checksums[i] + "\nid = bogus\n";
+  return {
+      {"AbsurdChecksumsAreComputedAgain", false,
+       absurd + "[@/good/song.ini]\nchecksum = 4294967295\nid = max\n",
+       [](const std::string &root) { songs_of_a(root, {"s0", "s1", "s2", "s3", "s4", "s5", "s6", "good"}); },
+       nullptr,
+       {"good|max|4294967295", "s0|a__s0_97|97", "s1|a__s1_97|97", "s2|a__s2_97|97", "s3|a__s3_97|97",
+        "s4|a__s4_97|97", "s5|a__s5_97|97", "s6|a__s6_97|97"},
+       {"@/good/song.ini", "@/s0/song.ini", "@/s1/song.ini", "@/s2/song.ini", "@/s3/song.ini", "@/s4/song.ini",
+        "@/s5/song.ini", "@/s6/song.ini", "a__s0_97", "a__s1_97", "a__s2_97", "a__s3_97", "a__s4_97", "a__s5_97",
+        "a__s6_97"},
+       9},
+      // A section met twice is one section, its later values winning, as Allegro reads it.
+      {"DuplicatedPathsAndIdentifiers", false,
+       "[@/a/song.ini]\nchecksum = 5\nid = first5\n[@/b/song.ini]\nchecksum = 7\nid = same7\n"
+       "[same7]\nPath = @/b/song.ini\n[@/c/song.ini]\nchecksum = 7\nid = same7\n[@/a/song.ini]\nchecksum = 6\n",
+       [](const std::string &root) { songs_of_a(root, {"a", "b", "c"}); },
+       nullptr,
+       {"a|first5|6", "b|same7|7", "c|same7|7"},
+       {"@/a/song.ini", "@/b/song.ini", "@/c/song.ini", "same7"},
+       4},
+      {"PathsOutsideTheLibraryAreDropped", false,
+       "[/elsewhere/song.ini]\nchecksum = 1\nid = else1\n[else1]\nPath = /elsewhere/song.ini\n"
+       "[@/../outside/song.ini]\nchecksum = 2\nid = out2\n[@/a/../b/song.ini]\nchecksum = 3\nid = dotted3\n"
+       "[relative/song.ini]\nchecksum = 4\n[@/a/song.ini]\nchecksum = 5\nid = kept5\n",
+       [](const std::string &root) {
+         songs_of_a(root, {"a", "b"});
+         songs_of_a(root + "/..", {"outside"});
+       },
+       nullptr,
+       {"a|kept5|5", "b|a__b__97|97"},
+       {"@/a/song.ini", "@/b/song.ini", "a__b__97"},
+       3},
+      {"TenKilobyteValues", false,
+       "[@/a/song.ini]\nchecksum = 5\nid = " + TEN_KB + "\nArtist = " + TEN_KB + "\n[" + TEN_KB + "]\n" + TEN_KB +
+           " = " + TEN_KB + "\n",
+       [](const std::string &root) {
+         songs_of_a(root, {"a"});
+         write_song_files(root, {"b", "A", std::string(10240, 'T'), NOTES_97, ""});
+       },
+       nullptr,
+       {"a|" + std::string(SVL_SONG_LIST_ID_SIZE - 1, 'k') + "|5",
+        std::string(SVL_SONG_LIST_TITLE_SIZE - 1, 'T') + "|a__ttt97|97"},
+       {"@/a/song.ini", "@/b/song.ini", "a__ttt97"},
+       3},
+      // Past the depth limit nothing is opened: the walk neither recurses 10,000 times nor
+      // holds 10,000 folders open. (The chain is reached through a link to a scratch
+      // folder, which a disk removes faster.)
+      {"TenThousandNestedEmptyFolders", false, "",
+       [](const std::string &root) {
+         songs_of_a(root, {"s"});
+         make_folder_chain(chain_folder(), 10000);
+         fs::create_directory_symlink(chain_folder(), root + "/deep");
+       },
+       [](const std::string &) { remove_folder_chain(chain_folder()); },
+       {"s|a__s__97|97"},
+       {"@/s/song.ini", "a__s__97"},
+       3 + SVL_SONG_LIST_MAX_FOLDER_DEPTH - 1},
+      // A link to itself is neither a folder nor a file: it is skipped, and the song file
+      // behind a looping link keeps its cached sections like any song that cannot be read.
+      {"LinksLoopingOnThemselves", false, "[@/s/song.ini]\nchecksum = 5\nid = loop5\n",
+       [](const std::string &root) {
+         songs_of_a(root, {"a"});
+         fs::create_directory_symlink("x", root + "/x");
+         fs::create_directories(root + "/s");
+         fs::create_symlink("song.ini", root + "/s/song.ini");
+       },
+       nullptr,
+       {"a|a__a__97|97"},
+       {"@/a/song.ini", "a__a__97", "@/s/song.ini"},
+       3},
+      {"UnreadableSongFolder", true, KEPT_B,
+       [](const std::string &root) {
+         songs_of_a(root, {"a", "b"});
+         fs::permissions(root + "/b", fs::perms::none);
+       },
+       [](const std::string &root) { fs::permissions(root + "/b", fs::perms::owner_all); },
+       {"a|a__a__97|97"},
+       {"@/a/song.ini", "a__a__97", "@/b/song.ini", "keptb5"},
+       2},
+      {"UnreadableSongFile", true, KEPT_B,
+       [](const std::string &root) {
+         songs_of_a(root, {"a", "b"});
+         fs::permissions(root + "/b/song.ini", fs::perms::none);
+       },
+       nullptr,
+       {"a|a__a__97|97"},
+       {"@/a/song.ini", "a__a__97", "@/b/song.ini", "keptb5"},
+       3},
+      // Read permission without search permission: the folder lists its names, but
+      // nothing in it can be opened.
+      {"FolderListedButNotEntered", true, KEPT_B,
+       [](const std::string &root) {
+         songs_of_a(root, {"a", "b"});
+         fs::permissions(root + "/b", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       [](const std::string &root) { fs::permissions(root + "/b", fs::perms::owner_all); },
+       {"a|a__a__97|97"},
+       {"@/a/song.ini", "a__a__97", "@/b/song.ini", "keptb5"},
+       3},
+  };
+}
+
+class SongListBadInputTest : public SongListTest, public ::testing::WithParamInterface<BAD_INPUT_CASE> {};
+
+TEST_P(SongListBadInputTest, ScanSkipsWhatItCannotReadAndKeepsEveryGoodCacheEntry) {
+  const BAD_INPUT_CASE &c = GetParam();
+  ASSERT_TRUE(write_test_file(cache, with_root(c.cache, root)));
+  c.build(root);
+  if (c.unprivileged) {
+    ASSERT_TRUE(hand_to_unprivileged_user(home.path));
+  }
+
+  // The scan as the game makes it, in a child that may lack the rights of this process.
+  CHILD_RESULT child = run_in_child(
+      [&] {
+        int songs = 0, collections = 0;
+        svl_song_list_count_songs_and_collections(root.c_str(), &songs, &collections);
+        SVL_SONG_LIST *scanned = svl_create_song_list(cache.c_str(), songs, collections);
+        if (!scanned) return 1;
+        ALLEGRO_PATH *folder = al_create_path_for_directory(root.c_str());
+        svl_song_list_add_files(scanned, folder, 0);
+        al_destroy_path(folder);
+        std::printf("walked %d\n", svl_song_list_get_folders_walked());
+        svl_song_list_collect_files(scanned);
+        svl_song_list_sort(scanned, 1, nullptr);
+        for (int i = 0; i < scanned->entries; i++)
+          std::printf("song %s|%s|%lu\n", scanned->entry[i]->title, scanned->entry[i]->id,
+                      static_cast<unsigned long>(scanned->entry[i]->checksum));
+        svl_destroy_song_list(scanned);
+        return 0;
+      },
+      c.unprivileged);
+  if (c.tidy) c.tidy(root);
+
+  ASSERT_EQ(child.status, 0) << child.out;
+  std::vector<std::string> songs;
+  int folders = -1;
+  std::istringstream lines(child.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("song ")) songs.push_back(line.substr(5));
+    if (line.starts_with("walked ")) folders = std::stoi(line.substr(7));
+  }
+  EXPECT_EQ(songs, c.songs);
+  EXPECT_EQ(folders, c.folders);
+  std::vector<std::string> sections;
+  for (const std::string &section : c.sections) sections.push_back(with_root(section, root));
+  std::sort(sections.begin(), sections.end());
+  EXPECT_EQ(cache_sections(cache), sections);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SongListBadInputTest, ::testing::ValuesIn(bad_inputs()), CASE_NAME());
 
 }  // namespace

@@ -41,7 +41,7 @@ struct AvSetup : ::testing::Test {
     instance->profiles = svl_load_profiles();
     std::string library = session->home.path + "/library";
     ASSERT_TRUE(write_test_song(library + "/One", test_song_notes_every_beat(8), 0.0));
-    instance->song_list = svl_load_library(library.c_str(), svl_count_library(library.c_str()));
+    instance->song_list = svl_scan_library(library.c_str(), &instance->large_font, nullptr);
     instance->game.av_delay = START_DELAY;
     ASSERT_TRUE(svl_title_initialize(&instance->title, instance, instance->song_list));
     svl_select_menu(&instance->title, SVL_MENU_OPTIONS);

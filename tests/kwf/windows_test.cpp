@@ -1,11 +1,15 @@
 // Platform services: Latin-1 to UTF-8, opening addresses through a stand-in desktop handler
-// (the address must arrive as one untouched argument), and the window icon as the X server
-// sees it.
+// (the address must arrive as one untouched argument), folder listings, and the window icon
+// as the X server sees it.
 #include "kwf/windows.h"
 
+#include <sys/stat.h>  // the folder's identity, as the system gives it
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,94 @@ TEST(WindowsTest, SymbolicLinksAreRecognised) {
   EXPECT_FALSE(kwf_is_symbolic_link(file.c_str()));
   EXPECT_FALSE(kwf_is_symbolic_link(folder.path.c_str()));
   EXPECT_FALSE(kwf_is_symbolic_link((folder.path + "/missing").c_str()));
+}
+
+// The identity the system gives what path reaches.
+KWF_FILE_IDENTITY identity_of(const std::string &path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return {0, 0};
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+bool operator==(const KWF_FILE_IDENTITY &a, const KWF_FILE_IDENTITY &b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// A listing longer than one read of the folder (a thousand names of 60 bytes), with every
+// kind of entry: each name once, "." and ".." left out, links to folders taken as folders,
+// and each folder's identity what the system says of it, also through a link.
+TEST(WindowsTest, FolderListingGivesEveryEntryOnceWithItsKindAndIdentity) {
+  TEMP_FOLDER folder;
+  std::map<std::string, bool> made;  // name, is a folder
+  for (int i = 0; i < 1000; i++) {
+    bool is_folder = i % 50 == 0;
+    std::string name = std::to_string(i) + std::string(56, is_folder ? 'd' : 'f');
+    if (is_folder)
+      fs::create_directory(folder.path + "/" + name);
+    else
+      ASSERT_TRUE(write_test_file(folder.path + "/" + name, ""));
+    made[name] = is_folder;
+  }
+  fs::create_directory_symlink(folder.path + "/0" + std::string(56, 'd'), folder.path + "/to folder");
+  fs::create_symlink(folder.path + "/missing", folder.path + "/dangling");
+  fs::create_symlink("looping", folder.path + "/looping");
+  made["to folder"] = true;
+  made["dangling"] = false;
+  made["looping"] = false;
+
+  KWF_FILE_IDENTITY identity{};
+  KWF_FOLDER *listing = kwf_open_folder(folder.path.c_str(), &identity);
+  ASSERT_NE(listing, nullptr);
+  EXPECT_TRUE(identity == identity_of(folder.path));
+  std::map<std::string, bool> listed;
+  bool is_folder = false;
+  while (const char *name = kwf_read_folder(listing, &is_folder, &identity)) {
+    EXPECT_TRUE(listed.emplace(name, is_folder).second) << name << " listed twice";
+    if (is_folder) {
+      EXPECT_TRUE(identity == identity_of(folder.path + "/" + name)) << name;
+    }
+  }
+  EXPECT_EQ(kwf_read_folder(listing, &is_folder, nullptr), nullptr) << "the end stays the end";
+  kwf_close_folder(listing);
+  EXPECT_EQ(listed, made);
+}
+
+TEST(WindowsTest, SubfolderOpensFromItsParentsListing) {
+  TEMP_FOLDER folder;
+  ASSERT_TRUE(write_test_file(folder.path + "/sub/inner/file", "x"));
+  ASSERT_TRUE(write_test_file(folder.path + "/plain", "x"));
+  KWF_FOLDER *parent = kwf_open_folder(folder.path.c_str(), nullptr);
+  ASSERT_NE(parent, nullptr);
+  errno = 0;
+  EXPECT_EQ(kwf_open_subfolder(parent, "plain", nullptr), nullptr);
+  EXPECT_EQ(errno, ENOTDIR);
+  KWF_FOLDER *sub = kwf_open_subfolder(parent, "sub", nullptr);
+  kwf_close_folder(parent);
+  ASSERT_NE(sub, nullptr) << "the parent may be closed first";
+  bool is_folder = false;
+  KWF_FILE_IDENTITY identity{};
+  const char *name = kwf_read_folder(sub, &is_folder, &identity);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "inner");
+  EXPECT_TRUE(is_folder);
+  EXPECT_TRUE(identity == identity_of(folder.path + "/sub/inner")) << "the device comes down from the parent";
+  EXPECT_EQ(kwf_read_folder(sub, &is_folder, &identity), nullptr);
+  kwf_close_folder(sub);
+}
+
+TEST(WindowsTest, FolderThatCannotBeListedSaysWhy) {
+  TEMP_FOLDER folder;
+  ASSERT_TRUE(write_test_file(folder.path + "/file", "x"));
+  struct CASE {
+    std::string path;
+    int error;
+  };
+  for (const CASE &c : {CASE{folder.path + "/missing", ENOENT}, CASE{folder.path + "/file", ENOTDIR}}) {
+    errno = 0;
+    EXPECT_EQ(kwf_open_folder(c.path.c_str(), nullptr), nullptr) << c.path;
+    EXPECT_EQ(errno, c.error) << c.path;
+  }
+  EXPECT_EQ(kwf_open_folder(nullptr, nullptr), nullptr);
 }
 
 // The _NET_WM_ICON property of the window: width, height, then ARGB pixels.

@@ -84,14 +84,3 @@ KWF_TEST_VIEW::~KWF_TEST_VIEW() {
   kwf_virtual_display_height = saved_height;
 }
 
-TEMP_FOLDER::TEMP_FOLDER() {
-  std::string pattern = (fs::temp_directory_path() / "strumvale-test.XXXXXX").string();
-  char *made = mkdtemp(pattern.data());
-  EXPECT_NE(made, nullptr) << "cannot create a temporary folder";
-  path = pattern;
-}
-
-TEMP_FOLDER::~TEMP_FOLDER() {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}

@@ -7,6 +7,8 @@
 
 #include <allegro5/allegro.h>
 
+#include "tests/support/temp_home.h"  // TEMP_FOLDER, which the canvas tests use with it
+
 // Starts Allegro with the image and primitives add-ons (once per process); false on failure.
 bool start_allegro_for_drawing();
 
@@ -46,11 +48,3 @@ struct KWF_TEST_VIEW {
   KWF_TEST_VIEW &operator=(const KWF_TEST_VIEW &) = delete;
 };
 
-// An empty folder below the system temporary folder, removed with its contents.
-struct TEMP_FOLDER {
-  std::string path;
-  TEMP_FOLDER();
-  ~TEMP_FOLDER();
-  TEMP_FOLDER(const TEMP_FOLDER &) = delete;
-  TEMP_FOLDER &operator=(const TEMP_FOLDER &) = delete;
-};

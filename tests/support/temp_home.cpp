@@ -1,6 +1,8 @@
 // Test support: temporary HOME folders and small file helpers.
 #include "tests/support/temp_home.h"
 
+#include <unistd.h>  // access
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,20 @@ TEMP_HOME::~TEMP_HOME() {
     unsetenv("HOME");
   else
     setenv("HOME", old_home.c_str(), 1);
+}
+
+TEMP_FOLDER::TEMP_FOLDER(bool large) {
+  const char *memory = "/dev/shm";
+  fs::path base = large && access(memory, W_OK | X_OK) == 0 ? fs::path(memory) : fs::temp_directory_path();
+  std::string pattern = (base / "strumvale-test.XXXXXX").string();
+  char *made = mkdtemp(pattern.data());
+  EXPECT_NE(made, nullptr) << "cannot create a temporary folder";
+  path = pattern;
+}
+
+TEMP_FOLDER::~TEMP_FOLDER() {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
 }
 
 bool write_test_file(const std::string &path, const std::string &bytes) {

@@ -12,6 +12,18 @@ struct TEMP_HOME {
   TEMP_HOME &operator=(const TEMP_HOME &) = delete;
 };
 
+// An empty folder below the system temporary folder, removed with its contents. With
+// `large`, for generated trees of thousands of folders (song libraries), it is made on
+// the memory file system when there is one: removing tens of thousands of folders from a
+// disk can take minutes.
+struct TEMP_FOLDER {
+  std::string path;
+  explicit TEMP_FOLDER(bool large = false);
+  ~TEMP_FOLDER();
+  TEMP_FOLDER(const TEMP_FOLDER &) = delete;
+  TEMP_FOLDER &operator=(const TEMP_FOLDER &) = delete;
+};
+
 // Writes bytes to a file, creating its folders; false on failure.
 bool write_test_file(const std::string &path, const std::string &bytes);
 
