@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kwf/config_table.h"
 #include "kwf/kwf.h"
 #include "kwf/safe_save.h"
 
@@ -100,7 +101,7 @@ SVL_PROFILES *svl_load_profiles(void) {
   char filename[FILE_NAME_SIZE];
   for (int number = 0; number < SVL_MAX_PROFILES; number++) {
     if (!profile_filename(number, filename, sizeof filename) || !al_filename_exists(filename)) continue;
-    ALLEGRO_CONFIG *config = is_plain_file(filename) ? al_load_config_file(filename) : nullptr;
+    ALLEGRO_CONFIG *config = is_plain_file(filename) ? kwf_load_config_file(filename, -1, nullptr) : nullptr;
     if (!config) {
       keep_unreadable_file(profiles, number, filename);
       continue;

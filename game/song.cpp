@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "game/controller.h"  // SVL_GUITAR_FRETS: the chart has a lane per guitar fret
+#include "kwf/config_table.h"  // kwf_load_config_file: "song.ini" read safely
 
 const int svl_song_difficulty_range_start[SVL_SONG_DIFFICULTIES] = {60, 72, 84, 96};
 
@@ -336,19 +337,7 @@ void svl_destroy_song(SVL_SONG *song) {
 }
 
 ALLEGRO_CONFIG *svl_load_song_ini(const char *filename, bool *too_large) {
-  if (too_large) *too_large = false;
-  ALLEGRO_FILE *file = filename ? al_fopen(filename, "rb") : nullptr;
-  if (!file) return nullptr;
-  ALLEGRO_CONFIG *ini = nullptr;
-  if (al_fsize(file) > SVL_SONG_INI_MAX_BYTES) {
-    if (too_large) *too_large = true;
-  } else if (ALLEGRO_FILE *slice = al_fopen_slice(file, SVL_SONG_INI_MAX_BYTES, "r")) {
-    // A device or a pipe tells no size: the slice still stops the reading at the limit.
-    ini = al_load_config_file_f(slice);
-    al_fclose(slice);
-  }
-  al_fclose(file);
-  return ini;
+  return kwf_load_config_file(filename, SVL_SONG_INI_MAX_BYTES, too_large);
 }
 
 int svl_song_get_event_difficulty(const MFK_MIDI *midi, int track, int event) {

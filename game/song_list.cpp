@@ -370,6 +370,8 @@ static bool add_song(SVL_SONG_LIST *list, PathPtr ini_path, int flags) {
   if (too_large)
     std::printf("Skipping \"%s\": larger than %d bytes, it is not a song file.\n", ini_name,
                 SVL_SONG_INI_MAX_BYTES);
+  else if (!ini && error == EILSEQ)
+    std::printf("Skipping \"%s\": it holds bytes that are not text.\n", ini_name);
   else if (!ini)
     note_unreadable(list->unreadable, al_path_cstr(ini_path.get(), '/'), error);
   if (!ini) return false;
@@ -410,7 +412,7 @@ static void destroy_collection(SVL_SONG_LIST_COLLECTION *collection) {
 
 bool svl_song_list_add_collection(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path) {
   if (list->collections >= list->collection_capacity) return false;
-  ConfigPtr ini(al_load_config_file(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP)),
+  ConfigPtr ini(kwf_load_config_file(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP), -1, nullptr),
                 al_destroy_config);
   if (!ini) return false;
   auto *collection =

@@ -5,6 +5,8 @@
 #include "kwf/config_table.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <forward_list>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include <allegro5/allegro.h>
+#include <allegro5/allegro_memfile.h>
 
 #include "kwf/safe_save.h"
 
@@ -35,6 +38,70 @@ constexpr size_t SMALL_SECTION_ENTRIES = 16;
 // Room made for a section's entries at once: a cache section holds five or six.
 constexpr size_t FIRST_SECTION_ENTRIES = 8;
 
+// Allegro tells names apart by character, and reads every malformed UTF-8 sequence as
+// one and the same "bad character": names that differ only in malformed bytes are one
+// name to it. The next character of `name` from *at, stepping *at past it; -2 for a
+// malformed sequence (which ends at the next byte that may start a character), -1 at the
+// end.
+int32_t next_character(std::string_view name, size_t *at) {
+  if (*at >= name.size()) return -1;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(name[i]); };
+  int32_t c = byte(*at);
+  if (c <= 0x7F) {
+    ++*at;
+    return c;
+  }
+  int trailing = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+  const int32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+  c &= 0x3F >> trailing;
+  bool whole = trailing > 0 && *at + trailing < name.size();
+  for (int i = 1; whole && i <= trailing; i++) {
+    unsigned char d = byte(*at + i);
+    whole = (d & 0xC0) == 0x80;
+    c = (c << 6) | (d & 0x3F);
+  }
+  if (whole && c >= smallest[trailing]) {
+    *at += trailing + 1;
+    return c;
+  }
+  // Skips to the next byte that is a character of its own or may start one.
+  do ++*at;
+  while (*at < name.size() && (byte(*at) & 0x80) && !(byte(*at) >= 0xC0 && byte(*at) <= 0xFD));
+  return -2;
+}
+
+// Names equal and hashed as Allegro compares them; plain ASCII costs no decoding.
+bool is_ascii(std::string_view name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) & 0x80) return false;
+  return true;
+}
+
+struct SAME_NAME {
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a == b) return true;
+    if (is_ascii(a) && is_ascii(b)) return false;
+    size_t at_a = 0, at_b = 0;
+    for (;;) {
+      int32_t c = next_character(a, &at_a);
+      if (c != next_character(b, &at_b)) return false;
+      if (c == -1) return true;
+    }
+  }
+};
+
+struct NAME_HASH {
+  size_t operator()(std::string_view name) const {
+    if (is_ascii(name)) return std::hash<std::string_view>()(name);
+    std::u32string characters;
+    size_t at = 0;
+    for (int32_t c; (c = next_character(name, &at)) != -1;) characters += static_cast<char32_t>(c);
+    return std::hash<std::u32string>()(characters);
+  }
+};
+
+using NAME_INDEX = std::unordered_map<std::string_view, int, NAME_HASH, SAME_NAME>;
+
 struct ENTRY {
   std::string_view key;    // for a comment, the comment's text
   std::string_view value;  // unused for a comment
@@ -46,7 +113,7 @@ struct SECTION {
   std::vector<ENTRY> entries;  // keys and comments in the order read or set
   // Place of each key in `entries`, once the section is longer than
   // SMALL_SECTION_ENTRIES; null before.
-  std::unique_ptr<std::unordered_map<std::string_view, int>> index;
+  std::unique_ptr<NAME_INDEX> index;
   bool removed;
 };
 
@@ -63,7 +130,7 @@ struct KWF_CONFIG_TABLE {
   std::string text;
   std::forward_list<std::string> copies;  // never moves what it holds; costs nothing empty
   std::vector<SECTION> sections;          // in the order made; removed ones keep their place
-  std::unordered_map<std::string_view, int> section_index;
+  NAME_INDEX section_index;
 };
 
 namespace {
@@ -96,7 +163,7 @@ int find_entry(const SECTION &section, std::string_view key) {
     return found == section.index->end() ? -1 : found->second;
   }
   for (size_t i = 0; i < section.entries.size(); i++)
-    if (!section.entries[i].comment && section.entries[i].key == key) return static_cast<int>(i);
+    if (!section.entries[i].comment && SAME_NAME()(section.entries[i].key, key)) return static_cast<int>(i);
   return -1;
 }
 
@@ -106,7 +173,7 @@ void add_entry(SECTION *section, const ENTRY &entry) {
   if (section->index) {
     if (!entry.comment) section->index->emplace(entry.key, static_cast<int>(section->entries.size() - 1));
   } else if (section->entries.size() > SMALL_SECTION_ENTRIES) {
-    section->index = std::make_unique<std::unordered_map<std::string_view, int>>();
+    section->index = std::make_unique<NAME_INDEX>();
     for (size_t i = 0; i < section->entries.size(); i++)
       if (!section->entries[i].comment) section->index->emplace(section->entries[i].key, static_cast<int>(i));
   }
@@ -177,6 +244,17 @@ size_t rebuild_line(const char *text, size_t size, size_t at, std::string *line)
     at = piece_end;
   } while (at < size && (line->empty() || line->back() != '\n'));
   return at;
+}
+
+// Four bytes from F4 90 80 80 up: a character above U+10FFFF to Allegro.
+bool holds_character_above_unicode(std::string_view text) {
+  for (size_t at = text.find('\xF4'); at != std::string_view::npos; at = text.find('\xF4', at + 1)) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    if (text.size() - at >= 4 && byte(1) >= 0x90 && byte(1) <= 0xBF && (byte(2) & 0xC0) == 0x80 &&
+        (byte(3) & 0xC0) == 0x80)
+      return true;
+  }
+  return false;
 }
 
 void parse(KWF_CONFIG_TABLE *table) {
@@ -270,25 +348,87 @@ KWF_CONFIG_TABLE *kwf_parse_config_table(const char *text, size_t size) {
   return table;
 }
 
+namespace {
+
+// Reads the open file whole into text under the size rule of kwf_load_config_table; false
+// (errno saying why) when it is too large or its text is not comparable.
+bool read_config_text(ALLEGRO_FILE *file, int64_t max_bytes, bool *too_large, std::string *text) {
+  if (too_large) *too_large = false;
+  size_t limit = max_bytes >= 0 ? static_cast<size_t>(max_bytes) : SIZE_MAX - 1;
+  if (!read_text(file, limit, text)) {
+    if (too_large) *too_large = true;
+    errno = EFBIG;
+    return false;
+  }
+  if (!kwf_is_comparable_config_text(text->data(), text->size())) {
+    errno = EILSEQ;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 KWF_CONFIG_TABLE *kwf_load_config_table(const char *filename, int64_t max_bytes, bool *too_large) {
   if (too_large) *too_large = false;
   ALLEGRO_FILE *file = filename ? al_fopen(filename, "rb") : nullptr;
   if (!file) return nullptr;
   KWF_CONFIG_TABLE *table = kwf_create_config_table();
   try {
-    size_t limit = max_bytes >= 0 ? static_cast<size_t>(max_bytes) : SIZE_MAX - 1;
-    if (table && !read_text(file, limit, &table->text)) {
-      if (too_large) *too_large = true;
+    if (table && read_config_text(file, max_bytes, too_large, &table->text)) {
+      parse(table);
+    } else {
       kwf_destroy_config_table(table);
       table = nullptr;
     }
-    if (table) parse(table);
   } catch (const std::bad_alloc &) {
     kwf_destroy_config_table(table);
     table = nullptr;
   }
+  int error = errno;
   al_fclose(file);
+  errno = error;
   return table;
+}
+
+ALLEGRO_CONFIG *kwf_load_config_file_f(ALLEGRO_FILE *file, int64_t max_bytes, bool *too_large) {
+  if (too_large) *too_large = false;
+  if (!file) return nullptr;
+  try {
+    std::string text;
+    if (!read_config_text(file, max_bytes, too_large, &text)) return nullptr;
+    ALLEGRO_FILE *memory = al_open_memfile(text.data(), static_cast<int64_t>(text.size()), "r");
+    if (!memory) return nullptr;
+    ALLEGRO_CONFIG *config = al_load_config_file_f(memory);
+    al_fclose(memory);
+    return config;
+  } catch (const std::bad_alloc &) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+}
+
+ALLEGRO_CONFIG *kwf_load_config_file(const char *filename, int64_t max_bytes, bool *too_large) {
+  if (too_large) *too_large = false;
+  ALLEGRO_FILE *file = filename ? al_fopen(filename, "rb") : nullptr;
+  if (!file) return nullptr;
+  ALLEGRO_CONFIG *config = kwf_load_config_file_f(file, max_bytes, too_large);
+  int error = errno;
+  al_fclose(file);
+  errno = error;
+  return config;
+}
+
+bool kwf_is_comparable_config_text(const char *text, size_t size) {
+  if (!std::memchr(text, '\0', size)) return !holds_character_above_unicode({text, size});
+  // Allegro's loader joins a line's pieces around zero bytes: a character can form across.
+  std::string line;
+  for (size_t at = 0; at < size;) {
+    line.clear();
+    at = rebuild_line(text, size, at, &line);
+    if (holds_character_above_unicode(line)) return false;
+  }
+  return true;
 }
 
 void kwf_destroy_config_table(KWF_CONFIG_TABLE *table) { delete table; }

@@ -20,8 +20,21 @@ KWF_CONFIG_TABLE *kwf_create_config_table(void);
 // Reads the file at filename through the current file interface. A file larger than
 // max_bytes (when max_bytes >= 0) is not read: null, and *too_large set when given; one
 // that tells no size (a pipe) is read up to max_bytes. Null when the file cannot be
-// opened, errno then saying why. Free with kwf_destroy_config_table.
+// opened, errno then saying why, and for text that is not comparable (below), errno
+// EILSEQ. Free with kwf_destroy_config_table.
 KWF_CONFIG_TABLE *kwf_load_config_table(const char *filename, int64_t max_bytes, bool *too_large);
+
+// Allegro's own loader over the same reading: the file read whole first under the same
+// size rule, then refused (null, errno EILSEQ) when its text is not comparable. Every
+// configuration file from outside the program goes through here or the table, never
+// straight to Allegro. Free with al_destroy_config.
+ALLEGRO_CONFIG *kwf_load_config_file(const char *filename, int64_t max_bytes, bool *too_large);
+ALLEGRO_CONFIG *kwf_load_config_file_f(ALLEGRO_FILE *file, int64_t max_bytes, bool *too_large);
+
+// False when text holds a character above U+10FFFF (four bytes from F4 90 80 80 up):
+// Allegro's configuration functions step over such a character by zero bytes and never
+// finish comparing two names that hold it, so such text must not reach them.
+bool kwf_is_comparable_config_text(const char *text, size_t size);
 
 // Reads a table from `size` bytes of text (copied). Null when memory runs out.
 KWF_CONFIG_TABLE *kwf_parse_config_table(const char *text, size_t size);

@@ -16,6 +16,7 @@
 #include <string>
 #include <strings.h>  // strcasecmp
 
+#include "kwf/config_table.h"
 #include "kwf/draw.h"
 #include "kwf/resource.h"
 
@@ -173,13 +174,7 @@ ConfigPtr load_settings(const std::string &path, bool *too_large) {
   *too_large = false;
   ALLEGRO_FILE *file = path.empty() ? nullptr : al_fopen(path.c_str(), "rb");
   if (!file) return nullptr;
-  int64_t size = al_fsize(file);
-  if (size > MAX_SETTINGS_SIZE) {
-    *too_large = true;
-    al_fclose(file);
-    return nullptr;
-  }
-  ConfigPtr config(al_load_config_file_f(file));
+  ConfigPtr config(kwf_load_config_file_f(file, MAX_SETTINGS_SIZE, too_large));
   al_fclose(file);
   return config;
 }

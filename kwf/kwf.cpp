@@ -20,6 +20,7 @@
 #include <allegro5/allegro_ttf.h>
 
 #include "kwf/font.h"
+#include "kwf/config_table.h"
 #include "kwf/music.h"
 #include "kwf/safe_save.h"
 #include "kwf/view.h"
@@ -111,7 +112,7 @@ void load_config() {
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_NEW_FILE_INTERFACE);
   al_set_standard_file_interface();
-  ALLEGRO_CONFIG *loaded = kwf_config_filename[0] ? al_load_config_file(kwf_config_filename) : nullptr;
+  ALLEGRO_CONFIG *loaded = kwf_config_filename[0] ? kwf_load_config_file(kwf_config_filename, -1, nullptr) : nullptr;
   // A file that is there but cannot be read still holds the player's settings: saving
   // this run's defaults over it would lose them.
   if (!loaded && kwf_config_filename[0] && al_filename_exists(kwf_config_filename)) {
@@ -428,14 +429,14 @@ bool kwf_is_storable_text(const char *text) {
     auto byte = static_cast<unsigned char>(*c);
     if (byte < 32 || byte == 127) return false;
   }
-  return text != nullptr;
+  return text != nullptr && kwf_is_comparable_config_text(text, std::strlen(text));
 }
 
 bool kwf_set_config_text(const char *section, const char *key, const char *value) {
   if (!kwf_config || !key || !value) return false;
   if (!kwf_is_storable_text(value)) {
     std::printf("\"%s\" is not stored: the value holds a control character (such as a line "
-                "break) that the settings file cannot keep.\n",
+                "break) or bytes that the settings file cannot keep.\n",
                 key);
     return false;
   }

@@ -92,8 +92,9 @@ bool kwf_save_config(void);
 // folders are known.
 bool kwf_can_keep_user_files(void);
 
-// True when text holds no control character (bytes 1 to 31 and 127): only such text
-// stays on its one line of a configuration file and reads back as it was.
+// True when text holds no control character (bytes 1 to 31 and 127) and is comparable
+// (kwf/config_table.h): only such text stays on its one line of a configuration file and
+// reads back as it was.
 bool kwf_is_storable_text(const char *text);
 
 // Stores value under section and key of kwf_config when it is storable text; otherwise

@@ -2,7 +2,7 @@
 // resume and fades. Every use of the stream happens under kwf_music_mutex, and a fade
 // is cancelled and waited for before the music it fades is stopped or replaced.
 // Depends on Allegro's audio and codec add-ons, threads, mutexes and configuration
-// files, and kwf/kwf (kwf_flags).
+// files, kwf/config_table (loading them) and kwf/kwf (kwf_flags).
 #include "kwf/music.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <string>
 #include <strings.h>  // strcasecmp
 
+#include "kwf/config_table.h"
 #include "kwf/kwf.h"
 
 namespace {
@@ -118,8 +119,7 @@ ALLEGRO_CONFIG *load_music_settings(const char *path) {
   ALLEGRO_FILE *file = al_fopen(al_path_cstr(ini, ALLEGRO_NATIVE_PATH_SEP), "rb");
   al_destroy_path(ini);
   if (!file) return nullptr;
-  int64_t size = al_fsize(file);
-  ALLEGRO_CONFIG *config = size <= MAX_SETTINGS_SIZE ? al_load_config_file_f(file) : nullptr;
+  ALLEGRO_CONFIG *config = kwf_load_config_file_f(file, MAX_SETTINGS_SIZE, nullptr);
   al_fclose(file);
   return config;
 }

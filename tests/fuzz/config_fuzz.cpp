@@ -52,6 +52,8 @@ void check_same_values(const ALLEGRO_CONFIG *config, const KWF_CONFIG_TABLE *tab
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool started = al_init();
   if (!started || size == 0 || size > SAVE_ROOM / 2) return 0;
+  // Allegro's own functions never finish on such text; the loaders refuse it.
+  if (!kwf_is_comparable_config_text(reinterpret_cast<const char *>(data), size)) return 0;
   std::string text(reinterpret_cast<const char *>(data), size);
   ALLEGRO_FILE *file = al_open_memfile(text.data(), static_cast<int64_t>(text.size()), "r");
   ALLEGRO_CONFIG *config = file ? al_load_config_file_f(file) : nullptr;

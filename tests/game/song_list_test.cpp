@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -301,19 +302,43 @@ TEST_F(SongListTest, CacheKeepsOnlyTheSongsTheLastScanFound) {
 }
 
 // A folder name with a line break made a cache section that split into junk sections,
-// added again at every start.
-TEST_F(SongListTest, SongWhosePathHoldsALineBreakIsListedButNotCached) {
-  write_song({"Good", "B4", "Up", NOTES_384, ""});
-  write_song({"Bad\nName", "Cy", "Moon", NOTES_97, ""});
-  for (int run = 0; run < 2; run++) {
-    scan();
-    ASSERT_EQ(list->entries, 2);
-    EXPECT_EQ(find("Moon")->checksum, 97u) << "run " << run;
-    EXPECT_STREQ(find("Moon")->id, "cy_moo97") << "run " << run;
-    close_list();
-    EXPECT_EQ(cache_sections(cache), (std::vector<std::string>{root + "/Good/song.ini", "b4_up_384"}))
-        << "run " << run;
+// added again at every start; one holding a character above U+10FFFF would have made the
+// cache unreadable.
+TEST_F(SongListTest, SongWhosePathCannotBeStoredIsListedButNotCached) {
+  for (const char *folder : {"Bad\nName", "Bad\xf4\x90\x80\x80Name"}) {
+    SCOPED_TRACE(folder);
+    fs::remove_all(root);
+    write_song({"Good", "B4", "Up", NOTES_384, ""});
+    write_song({folder, "Cy", "Moon", NOTES_97, ""});
+    for (int run = 0; run < 2; run++) {
+      scan();
+      ASSERT_EQ(list->entries, 2);
+      EXPECT_EQ(find("Moon")->checksum, 97u) << "run " << run;
+      EXPECT_STREQ(find("Moon")->id, "cy_moo97") << "run " << run;
+      close_list();
+      EXPECT_EQ(cache_sections(cache), (std::vector<std::string>{root + "/Good/song.ini", "b4_up_384"}))
+          << "run " << run;
+    }
   }
+}
+
+// Allegro's configuration functions never finish comparing names that hold a character
+// above U+10FFFF: such a "song.ini" hung the game where the song was loaded. It is not
+// text; the scan skips it with one line and loading it for play fails.
+TEST_F(SongListTest, SongIniHoldingBytesThatAreNotTextIsSkippedWithOneLine) {
+  write_song({"Good", "B4", "Up", NOTES_384, ""});
+  std::string bad = root + "/Bad/song.ini";
+  ASSERT_TRUE(write_test_file(bad, "[song]\nartist = Cy\nname = Moon\n\xf4\x90\x80\x80" "a = 1\n"
+                                   "\xf4\x90\x80\x80" "b = 2\n"));
+  testing::internal::CaptureStdout();
+  scan();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(list->entries, 1);
+  EXPECT_EQ(find("Moon"), nullptr);
+  EXPECT_EQ(out, "Skipping \"" + bad + "\": it holds bytes that are not text.\n");
+  errno = 0;
+  EXPECT_EQ(svl_load_song_ini(bad.c_str(), nullptr), nullptr);
+  EXPECT_EQ(errno, EILSEQ);
 }
 
 // A "song.ini" of 10 MB took seconds and hundreds of megabytes to load; past 1 MB it is

@@ -1,8 +1,11 @@
 // Configuration tables side by side with Allegro's configuration loader and saver: odd
 // files read to the same sections, keys, values and comments, and written back to the
-// same bytes, also after the same changes; files too large, missing or without a size.
+// same bytes, also after the same changes; files too large, missing or without a size,
+// and text Allegro could never compare, for the table and for Allegro's loader alike.
 #include "kwf/config_table.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,6 +62,12 @@ const std::vector<ODD_FILE> &odd_files() {
       {"ZeroBytesOnly", std::string(300, '\0')},
       {"ControlAndHighBytes", "[s\x01]\nk = \x01\x7f\xff\xc3\xa9\n\x0e key \x1f = v\n"},
       {"UnicodeSpacesAreKept", "[s]\nk = \xc2\xa0v\xe3\x80\x80\n"},
+      // Allegro reads every malformed UTF-8 sequence as the same character: these names
+      // are one name each to it, the first spelling kept. Overlong, cut short, stray
+      // continuation bytes, a lead byte followed by another lead byte.
+      {"MalformedUtf8NamesAreOneName",
+       "\xe7ong=1\n\xefong=2\n\xff\x80k=3\n\xfek=4\n\xc0\xafx=5\n\xc1\xbfx=6\n[\xe7\xc3\xa9]\n"
+       "a=1\n[\xf5\xc3\xa9]\na=2\n[\xf0\x9f\x8e]\nb=1\n[\xf0\x9f\x8e\xb8]\nb=2\n[\xc3]\nc=1\n"},
       {"ManyKeysInOneSection", many_keys()},
       {"EmptyFile", ""},
       {"BlankLinesOnly", "\n\n  \n\t\n"},
@@ -155,27 +164,86 @@ TEST_P(ConfigTableTest, SameChangesGiveTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(OddFiles, ConfigTableTest, ::testing::ValuesIn(odd_files()), CASE_NAME());
 
+// Both loaders, as one call: the table, and Allegro's loader over the same reading.
+struct LOADER {
+  const char *name;
+  std::function<bool(const char *filename, int64_t max_bytes, bool *too_large)> loads;
+};
+
+const LOADER LOADERS[] = {
+    {"table",
+     [](const char *filename, int64_t max_bytes, bool *too_large) {
+       return TablePtr(kwf_load_config_table(filename, max_bytes, too_large), kwf_destroy_config_table) != nullptr;
+     }},
+    {"allegro",
+     [](const char *filename, int64_t max_bytes, bool *too_large) {
+       return ConfigPtr(kwf_load_config_file(filename, max_bytes, too_large), al_destroy_config) != nullptr;
+     }},
+};
+
 TEST(ConfigTableFileTest, FileLargerThanTheLimitIsNotReadAndOneWithoutASizeStopsAtIt) {
   TEMP_HOME home;
   std::string file = home.path + "/big.ini";
   std::string text = "[s]\nk = v\n" + std::string(100, '#') + "\n";
   ASSERT_TRUE(write_test_file(file, text));
-  bool too_large = true;
-  TablePtr fits(kwf_load_config_table(file.c_str(), static_cast<int64_t>(text.size()), &too_large),
+  TablePtr fits(kwf_load_config_table(file.c_str(), static_cast<int64_t>(text.size()), nullptr),
                 kwf_destroy_config_table);
   ASSERT_NE(fits, nullptr);
-  EXPECT_FALSE(too_large);
   EXPECT_STREQ(kwf_get_config_table_value(fits.get(), "s", "k"), "v");
 
-  EXPECT_EQ(kwf_load_config_table(file.c_str(), static_cast<int64_t>(text.size()) - 1, &too_large), nullptr);
-  EXPECT_TRUE(too_large);
-  EXPECT_EQ(kwf_load_config_table((home.path + "/missing.ini").c_str(), -1, &too_large), nullptr);
-  EXPECT_FALSE(too_large);
+  for (const LOADER &loader : LOADERS) {
+    SCOPED_TRACE(loader.name);
+    bool too_large = true;
+    EXPECT_TRUE(loader.loads(file.c_str(), static_cast<int64_t>(text.size()), &too_large));
+    EXPECT_FALSE(too_large);
+    EXPECT_FALSE(loader.loads(file.c_str(), static_cast<int64_t>(text.size()) - 1, &too_large));
+    EXPECT_TRUE(too_large);
+    EXPECT_FALSE(loader.loads((home.path + "/missing.ini").c_str(), -1, &too_large));
+    EXPECT_FALSE(too_large);
+    // A device tells no size and never ends: reading stops at the limit.
+    EXPECT_TRUE(loader.loads("/dev/zero", 1 << 16, &too_large));
+    EXPECT_FALSE(too_large);
+  }
+}
 
-  // A device tells no size and never ends: reading stops at the limit.
-  TablePtr endless(kwf_load_config_table("/dev/zero", 1 << 16, &too_large), kwf_destroy_config_table);
-  EXPECT_NE(endless, nullptr);
-  EXPECT_FALSE(too_large);
+// Allegro steps over a character above U+10FFFF by zero bytes: comparing two names that
+// hold one never ends. Both loaders refuse such text; everything short of it still loads
+// (through Allegro's loader here, which must finish).
+TEST(ConfigTableFileTest, TextAllegroCouldNeverCompareIsRefused) {
+  struct CASE {
+    const char *name;
+    std::string text;
+    bool comparable;
+  };
+  const CASE cases[] = {
+      {"TwoKeysAboveUnicode", "[song]\n\xf4\x90\x80\x80" "a=1\n\xf4\x90\x80\x80" "b=2\n", false},
+      {"HighestAboveUnicode", "[s]\nk=\xf4\xbf\xbf\xbf\n", false},
+      {"InAValueOnly", "[s]\nartist=\xf4\x90\x80\x80\n", false},
+      // Allegro's loader joins a line's pieces around a zero byte, the line break between
+      // them hidden: the character forms across the join.
+      {"FormedAcrossAZeroByte", std::string("[s]\na\xf4\x90\0z\n\x80\x80" "b=1\na\xf4\x90\0z\n\x80\x80" "c=2\n", 28),
+       false},
+      {"HighestCharacter", "[s]\n\xf4\x8f\xbf\xbf" "a=1\n\xf4\x8f\xbf\xbf" "b=2\n", true},
+      {"CutShortAtTheEnd", "[s]\nk=1\n\xf4\x90\x80", true},
+      {"NotFollowedByContinuations", "[s]\n\xf4\x90\x41\x80" "a=1\n\xf4\x90\x41\x80" "b=2\n", true},
+  };
+  TEMP_HOME home;
+  std::string file = home.path + "/odd.ini";
+  for (const CASE &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_test_file(file, c.text));
+    EXPECT_EQ(kwf_is_comparable_config_text(c.text.data(), c.text.size()), c.comparable);
+    for (const LOADER &loader : LOADERS) {
+      errno = 0;
+      EXPECT_EQ(loader.loads(file.c_str(), -1, nullptr), c.comparable) << loader.name;
+      if (!c.comparable) {
+        EXPECT_EQ(errno, EILSEQ) << loader.name;
+      }
+    }
+    if (c.comparable) {
+      EXPECT_NE(ConfigPtr(al_load_config_file(file.c_str()), al_destroy_config), nullptr);
+    }
+  }
 }
 
 TEST(ConfigTableFileTest, TextSetLaterOutlivesTheChangesOfOtherKeys) {

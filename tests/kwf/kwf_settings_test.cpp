@@ -131,6 +131,7 @@ TEST(KwfSettingsTest, TextWithControlCharactersIsNeverStored) {
       {"CarriageReturn", "/music/Lib\rrary", false},
       {"Tab", "/music/Lib\trary", false},
       {"Delete", "/music/Lib\x7frary", false},
+      {"CharacterAboveUnicode", "/music/\xf4\x90\x80\x80", false},
   };
   KWF_SESSION session("", KWF_HEADLESS);
   ASSERT_TRUE(session.started);
