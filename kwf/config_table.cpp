@@ -397,6 +397,8 @@ ALLEGRO_CONFIG *kwf_load_config_file_f(ALLEGRO_FILE *file, int64_t max_bytes, bo
   try {
     std::string text;
     if (!read_config_text(file, max_bytes, too_large, &text)) return nullptr;
+    // Allegro's memory files cannot be empty; an empty file holds an empty configuration.
+    if (text.empty()) return al_create_config();
     ALLEGRO_FILE *memory = al_open_memfile(text.data(), static_cast<int64_t>(text.size()), "r");
     if (!memory) return nullptr;
     ALLEGRO_CONFIG *config = al_load_config_file_f(memory);

@@ -225,6 +225,7 @@ TEST(ConfigTableFileTest, TextAllegroCouldNeverCompareIsRefused) {
        false},
       {"HighestCharacter", "[s]\n\xf4\x8f\xbf\xbf" "a=1\n\xf4\x8f\xbf\xbf" "b=2\n", true},
       {"CutShortAtTheEnd", "[s]\nk=1\n\xf4\x90\x80", true},
+      {"Empty", "", true},
       {"NotFollowedByContinuations", "[s]\n\xf4\x90\x41\x80" "a=1\n\xf4\x90\x41\x80" "b=2\n", true},
   };
   TEMP_HOME home;
