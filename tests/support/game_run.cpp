@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>  // sysconf
 
 #include <allegro5/allegro.h>
 
@@ -37,12 +40,20 @@ PROGRAM_RUN start_game(const std::string &home, const std::vector<std::string> &
 }
 
 void wait_until_settled(pid_t pid) {
-  long before = cpu_ticks(pid);
-  for (int sample = 0; sample < 50; sample++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    long now = cpu_ticks(pid);
-    if (now < 0 || now - before <= 2) return;
-    before = now;
+  // Idling in its loop the game draws sixty frames a second: about a quarter of one core,
+  // two fifths under the sanitizers. Its start-up and loading work runs a core flat out.
+  constexpr auto SAMPLE = std::chrono::milliseconds(100);
+  constexpr int SAMPLES_JUDGED = 4;  // 400 ms
+  constexpr int SAMPLES_AT_LEAST = 10;
+  constexpr int SAMPLES_AT_MOST = 100;
+  const long judged_ms = SAMPLES_JUDGED * SAMPLE.count();
+  const long busy_ticks = sysconf(_SC_CLK_TCK) * judged_ms / 1000 * 60 / 100;  // 60% of a core
+  std::vector<long> ticks{cpu_ticks(pid)};
+  for (int sample = 1; sample <= SAMPLES_AT_MOST; sample++) {
+    std::this_thread::sleep_for(SAMPLE);
+    ticks.push_back(cpu_ticks(pid));
+    if (ticks.back() < 0) return;
+    if (sample >= SAMPLES_AT_LEAST && ticks[sample] - ticks[sample - SAMPLES_JUDGED] <= busy_ticks) return;
   }
 }
 

@@ -12,8 +12,9 @@
 // the current one).
 PROGRAM_RUN start_game(const std::string &home, const std::vector<std::string> &args, const std::string &cwd = "");
 
-// Waits (at most ten seconds) until the program uses next to no processor time, as a
-// game idling in its loop does: a person looks at the screen before pressing keys.
+// Waits at least one second and at most ten until the program has used no more than 60%
+// of one core over the last 400 ms, as a game idling in its loop does while one that is
+// starting or loading uses all of it: a person looks at the screen before pressing keys.
 void wait_until_settled(pid_t pid);
 
 // Presses the window's close button, again every two seconds while the program runs (a
