@@ -9,15 +9,28 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+# Each step's wall time, printed at the end: where a run's time goes.
+times=()
+step_started=$SECONDS
+step_done() {
+  times+=("$1 $((SECONDS - step_started)) s")
+  step_started=$SECONDS
+}
+trap 'printf "== time: %s\n" "${times[@]}"' EXIT
+
 scripts/setup.sh
+step_done setup
 scripts/build.sh build
+step_done "plain build"
 scripts/build.sh build-asan -DSTRUMVALE_SANITIZE=ON -DSTRUMVALE_BENCH=OFF
+step_done "sanitizer build"
 cmake -S . -B build-tsan -G Ninja -DSTRUMVALE_THREAD_SANITIZE=ON -DSTRUMVALE_BENCH=OFF \
   > build-tsan.configure.log 2>&1 || { cat build-tsan.configure.log; exit 1; }
 cmake --build build-tsan --target kwf_thread_tests
+step_done "thread sanitizer build"
 
 source scripts/test-services.sh
-trap stop_test_services EXIT
+trap 'stop_test_services; printf "== time: %s\n" "${times[@]}"' EXIT
 start_test_services
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -30,16 +43,20 @@ export STRUMVALE_TEST_SERVICES=1
 # Each test runs once: a test that passes only on a second try is a fault to fix.
 status=0
 ctest --test-dir build --output-on-failure -j2 || status=1
+step_done "plain tests"
 # Libraries stay loaded in these runs, so the leak report can name them (see
 # tests/sanitizer/keep_libraries.cpp); the preload comes before the sanitizer's runtime.
 # The front end's whole roads through the real game (minutes of real-time play each) run
-# in the plain build only; every screen they cross is also tested here tick by tick.
+# in the plain build only; every screen they cross is also tested here tick by tick. So
+# does the test that kills the game with SIGKILL: a killed program is never checked.
 LD_PRELOAD=$root/build-asan/libkeep_libraries.so \
   ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 \
-  ctest --test-dir build-asan --output-on-failure -j2 -E '^FrontEndTest[.]' || status=1
+  ctest --test-dir build-asan --output-on-failure -j2 \
+  -E '^(FrontEndTest[.]|GameSavesTest[.]KilledAtAnyMoment)' || status=1
+step_done "sanitizer tests"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizer/tsan.supp" \
   ctest --test-dir build-tsan -R '^(Music|Sound)' --output-on-failure -j2 || status=1
-if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh 15 || status=1
-fi
+step_done "thread sanitizer tests"
+scripts/fuzz.sh 15 || status=1
+step_done fuzzing
 exit $status
