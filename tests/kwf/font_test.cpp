@@ -267,6 +267,7 @@ struct BAD_FONT_CASE {
   std::string settings;    // bytes of font.ini; empty: no file
   bool loads;
   int valid_glyphs;        // glyphs with a bitmap when it loads
+  size_t padding = 0;      // bytes of '#' added to the settings (made when the test runs)
 };
 std::ostream &operator<<(std::ostream &out, const BAD_FONT_CASE &c) { return out << c.name; }
 
@@ -283,7 +284,7 @@ std::vector<BAD_FONT_CASE> bad_font_cases() {
       {"ZeroByZeroImage", zero_sized_image, "", false, 0},
       {"NoSettingsGivesEmptyGlyphs", small_sheet, "", true, 0},
       {"BinarySettings", small_sheet, garbage(), true, 0},
-      {"HugeSettings", small_sheet, "[Settings]\n" + std::string((1 << 20) + 1, '#'), false, 0},
+      {"HugeSettings", small_sheet, "[Settings]\n", false, 0, (1 << 20) + 1},
       {"NotANumberScale", small_sheet, "[Settings]\nscale=nan\nadjust=inf\n" + glyph_settings(65, 0, 0, 8, 8),
        true, 1},
       {"RectanglesOutsideTheSheet", small_sheet,
@@ -305,7 +306,7 @@ TEST_P(BadFontTest, FailsByReturnValueOrLoadsOnlyWhatLiesOnTheSheet) {
     ASSERT_TRUE(write_test_file(file("font.png"), c.image()));
   }
   if (!c.settings.empty()) {
-    ASSERT_TRUE(write_test_file(file("font.ini"), c.settings));
+    ASSERT_TRUE(write_test_file(file("font.ini"), c.settings + std::string(c.padding, '#')));
   }
   FontPtr font(kwf_load_font(file("font.png").c_str()));
   ASSERT_EQ(font != nullptr, c.loads);

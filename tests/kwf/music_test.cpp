@@ -139,6 +139,7 @@ struct LOOP_CASE {
   std::string settings;  // its ".ini"; empty: none
   Looping looping;
   float gain;            // the file's gain as taken
+  size_t padding = 0;    // bytes of '#' added to the settings (made when the test runs)
 };
 std::ostream &operator<<(std::ostream &out, const LOOP_CASE &c) { return out << c.name; }
 
@@ -161,7 +162,7 @@ TEST_P(MusicSettingsTest, PlaysAsTheSettingsFileSays) {
   }
   if (!c.settings.empty()) {
     std::string ini = path.substr(0, path.rfind('.')) + ".ini";
-    ASSERT_TRUE(write_test_file(ini, c.settings));
+    ASSERT_TRUE(write_test_file(ini, c.settings + std::string(c.padding, '#')));
   }
   play(path);
   ASSERT_EQ(kwf_get_music_state(), KWF_MUSIC_PLAYING);
@@ -205,8 +206,6 @@ TEST_P(MusicSettingsTest, PlaysAsTheSettingsFileSays) {
   }
 }
 
-std::string huge_settings() { return "[settings]\ngain=5\n" + std::string(2 << 20, '#'); }
-
 INSTANTIATE_TEST_SUITE_P(
     Music, MusicSettingsTest,
     ::testing::Values(
@@ -224,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         LOOP_CASE{"GainThatIsNoNumberIsOne", "boss.ogg", "[settings]\ngain = loud\n", Looping::NOT_OBSERVED, 1.0f},
         LOOP_CASE{"BinarySettingsMeanDefaults", "boss.ogg", std::string("\x00\xFF[loop\n\x01=\x02\n", 11),
                   Looping::WHOLE_FILE, 1.0f},
-        LOOP_CASE{"HugeSettingsAreIgnored", "boss.ogg", huge_settings(), Looping::NOT_OBSERVED, 1.0f},
+        LOOP_CASE{"HugeSettingsAreIgnored", "boss.ogg", "[settings]\ngain=5\n", Looping::NOT_OBSERVED, 1.0f, 2 << 20},
         LOOP_CASE{"ModuleLoopsAsAWhole", "boss.mod", "", Looping::WHOLE_FILE, 1.0f},
         LOOP_CASE{"ModuleTakesItsSettingsToo", "boss.mod", "[settings]\ngain = 0.5\n", Looping::NOT_OBSERVED,
                   0.5f}),
@@ -374,6 +373,7 @@ struct BAD_MUSIC_CASE {
   const char *name;
   const char *file;
   std::string bytes;  // written to the file; "<none>": no file; "<folder>": a folder
+  size_t noise_bytes = 0;  // bytes of noise written instead (made when the test runs)
 };
 std::ostream &operator<<(std::ostream &out, const BAD_MUSIC_CASE &c) { return out << c.name; }
 
@@ -395,7 +395,9 @@ TEST_P(BadMusicTest, StartEndsStoppedWithNoThreadLeft) {
   if (c.bytes == "<folder>") {
     ASSERT_TRUE(write_test_file(path + "/inside.txt", "x"));
   } else if (c.bytes != "<none>") {
-    std::string bytes = c.bytes == "<truncated ogg>" ? make_test_ogg(1.0).substr(0, 100) : c.bytes;
+    std::string bytes = c.bytes == "<truncated ogg>" ? make_test_ogg(1.0).substr(0, 100)
+                        : c.noise_bytes > 0         ? noise(c.noise_bytes)
+                                                    : c.bytes;
     ASSERT_TRUE(write_test_file(path, bytes));
   }
   ASSERT_TRUE(kwf_play_music(path.c_str()));
@@ -414,13 +416,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BAD_MUSIC_CASE{"EmptyFile", "empty.ogg", ""},
                       BAD_MUSIC_CASE{"TextNamedOgg", "text.ogg", "this is not music\n"},
                       BAD_MUSIC_CASE{"TruncatedOgg", "cut.ogg", "<truncated ogg>"},
-                      BAD_MUSIC_CASE{"NoiseNamedOgg", "noise.ogg", noise(100000)},
-                      BAD_MUSIC_CASE{"NoiseNamedWav", "noise.wav", noise(100000)},
-                      BAD_MUSIC_CASE{"NoiseNamedFlac", "noise.flac", noise(100000)},
-                      BAD_MUSIC_CASE{"NoiseNamedXm", "noise.xm", noise(100000)},
-                      BAD_MUSIC_CASE{"NoiseNamedIt", "noise.it", noise(100000)},
-                      BAD_MUSIC_CASE{"NoiseNamedS3m", "noise.s3m", noise(100000)},
-                      BAD_MUSIC_CASE{"NoExtension", "music", noise(1000)}),
+                      BAD_MUSIC_CASE{"NoiseNamedOgg", "noise.ogg", "", 100000},
+                      BAD_MUSIC_CASE{"NoiseNamedWav", "noise.wav", "", 100000},
+                      BAD_MUSIC_CASE{"NoiseNamedFlac", "noise.flac", "", 100000},
+                      BAD_MUSIC_CASE{"NoiseNamedXm", "noise.xm", "", 100000},
+                      BAD_MUSIC_CASE{"NoiseNamedIt", "noise.it", "", 100000},
+                      BAD_MUSIC_CASE{"NoiseNamedS3m", "noise.s3m", "", 100000},
+                      BAD_MUSIC_CASE{"NoExtension", "music", "", 1000}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(MusicWithoutAudio, NothingStarts) {
