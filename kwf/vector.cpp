@@ -117,8 +117,9 @@ bool start_pen(Pen *pen, float thickness, const ALLEGRO_COLOR *tint) {
 // Cuts the line to the pen's area (Liang-Barsky); ends inside it are left exactly as
 // they were, and a cut end lies exactly on the area's side, so a long straight line keeps
 // its one fixed coordinate however far its ends are. False when no part of the line is
-// inside. Allegro's line drawing walks every pixel of a line, seen or not, so an uncut
-// line far off screen would take ages.
+// inside, or when its ends are too far apart for the cut to be placed to a pixel.
+// Allegro's line drawing walks every pixel of a line, seen or not, so an uncut line far
+// off screen would take ages.
 bool clip_line(const Pen &pen, float *x1, float *y1, float *x2, float *y2) {
   const double start_x = *x1, start_y = *y1;
   const double dx = *x2 - start_x, dy = *y2 - start_y;
@@ -150,6 +151,13 @@ bool clip_line(const Pen &pen, float *x1, float *y1, float *x2, float *y2) {
   };
   if (leave_side >= 0) cut(leave, leave_side, x2, y2);
   if (enter_side >= 0) cut(enter, enter_side, x1, y1);
+  // Ends so far apart that doubles cannot place the cut (1e32 apart: an error of
+  // billions of pixels) may leave a "cut" end off the area: no pixel of such a line can
+  // be placed, so none is drawn.
+  for (float x : {*x1, *x2})
+    if (x < pen.left - 1.0f || x > pen.right + 1.0f) return false;
+  for (float y : {*y1, *y2})
+    if (y < pen.top - 1.0f || y > pen.bottom + 1.0f) return false;
   return true;
 }
 

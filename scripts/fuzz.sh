@@ -84,10 +84,13 @@ for target in "${targets[@]}"; do
   esac
   found=$dir/corpus-$target
   mkdir -p "$found"
+  # Inputs that once found a fault are replayed at every run.
+  past=()
+  [ -d "tests/fuzz/found/$target" ] && past=("tests/fuzz/found/$target")
   echo "== $target: $seconds s over $(ls "$target_seeds" | wc -l) seeds"
   # Standard output is closed: the loaders' status lines would only slow the runs down.
   "$dir/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$dir/$target-" "$found" "$target_seeds" \
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$dir/$target-" "$found" "$target_seeds" "${past[@]}" \
     2>"$dir/$target.log" \
     || { status=1; tail -60 "$dir/$target.log"; }
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$dir/$target.log" || true

@@ -133,8 +133,8 @@ TEST_P(ScoreServerTest, RateLimitRefusesUploadsPastTheBurst) {
 }
 
 TEST_P(ScoreServerTest, RestartLosesNothing) {
+  start();
   for (int signal_number : {SIGTERM, SIGKILL}) {
-    start();
     std::string name = "before-" + std::to_string(signal_number);
     ASSERT_EQ(upload_reply(name, 4242), "ack");
     stop_score_server(&server, signal_number);
