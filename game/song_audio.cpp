@@ -74,6 +74,11 @@ static void remove_callback(ALLEGRO_MIXER *mixer) {
   if (mixer) al_set_mixer_postprocess_callback(mixer, nullptr, nullptr);
 }
 
+// Attaches a stream to the mixer unless it is attached already.
+static bool attach(ALLEGRO_AUDIO_STREAM *stream, ALLEGRO_MIXER *mixer) {
+  return al_get_audio_stream_attached(stream) || al_attach_audio_stream_to_mixer(stream, mixer);
+}
+
 static bool start_streams(SVL_SONG_AUDIO *audio) {
   ALLEGRO_MIXER *mixer = al_get_default_mixer();
   kwf_debug_message("\tSetting mixer callback...\n");
@@ -89,7 +94,7 @@ static bool start_streams(SVL_SONG_AUDIO *audio) {
     ALLEGRO_AUDIO_STREAM *stream = audio->stream[slot];
     if (!stream) continue;
     kwf_debug_message("\t\tStart audio stream %d...\n", slot);
-    if (!mixer || !al_attach_audio_stream_to_mixer(stream, mixer)) {
+    if (!mixer || !attach(stream, mixer)) {
       kwf_debug_message("\t\tFailed to attach stream %d to audio mixer\n", slot);
       remove_callback(mixer);
       return false;
@@ -126,13 +131,13 @@ static bool start_streams(SVL_SONG_AUDIO *audio) {
   return true;
 }
 
+// Stopped streams stay attached: Allegro guards a seek against the stream's decoder
+// thread only through the mixer's lock, and a detached stream sought while its decoder
+// still fills a buffer corrupts the decoder.
 static void stop_streams(SVL_SONG_AUDIO *audio) {
   kwf_debug_message("\tStopping audio streams...\n");
-  for (ALLEGRO_AUDIO_STREAM *stream : audio->stream) {
-    if (!stream) continue;
-    al_set_audio_stream_playing(stream, false);
-    al_detach_audio_stream(stream);
-  }
+  for (ALLEGRO_AUDIO_STREAM *stream : audio->stream)
+    if (stream) al_set_audio_stream_playing(stream, false);
   audio->playing = false;
 }
 
@@ -151,7 +156,9 @@ SVL_SONG_AUDIO *svl_load_song_audio(const ALLEGRO_PATH *path) {
         al_path_cstr(file.get(), ALLEGRO_NATIVE_PATH_SEP), STREAM_BUFFERS, STREAM_BUFFER_SAMPLES);
     if (!stream) continue;
     // Streams come out playing; they must wait for the start that lines them all up.
+    // Attached at once (see stop_streams), so that every seek is guarded.
     al_set_audio_stream_playing(stream, false);
+    if (ALLEGRO_MIXER *mixer = al_get_default_mixer()) attach(stream, mixer);
     audio->stream[slot] = stream;
     audio->stream_count++;
     audio->length = std::max(audio->length, stream_length(stream));

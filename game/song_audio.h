@@ -38,7 +38,7 @@ SVL_SONG_AUDIO *svl_load_song_audio(const ALLEGRO_PATH *path);
 void svl_destroy_song_audio(SVL_SONG_AUDIO *audio);
 
 // true: attaches every stream to the default mixer and starts them within one mixer
-// pass (may block up to about two seconds); false: stops and detaches them, keeping
+// pass (may block up to about two seconds); false: stops them (they stay attached), keeping
 // their positions. Starting while playing or stopping while stopped does nothing.
 // Returns false only when a stream cannot be attached or started.
 bool svl_set_song_audio_playing(SVL_SONG_AUDIO *audio, bool playing);

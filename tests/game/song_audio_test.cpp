@@ -100,9 +100,10 @@ TEST_F(SongAudioTest, StopSeekAndStartPlaysEveryStemFromTheNewPosition) {
 
   ASSERT_TRUE(svl_set_song_audio_playing(audio, false));
   EXPECT_FALSE(audio->playing);
+  // Stopped streams stay attached, so that a seek is guarded against their decoders.
   for (ALLEGRO_AUDIO_STREAM *stream : audio->stream) {
     if (!stream) continue;
-    EXPECT_FALSE(al_get_audio_stream_attached(stream));
+    EXPECT_TRUE(al_get_audio_stream_attached(stream));
     EXPECT_FALSE(al_get_audio_stream_playing(stream));
   }
   EXPECT_GT(svl_get_song_audio_position(audio), 0.0) << "stopping keeps the position";
