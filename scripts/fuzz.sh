@@ -32,14 +32,16 @@ fi
 
 # Leaks inside system libraries are known and listed; ours still stop a run.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0}
+# Dynamic thread-local blocks are not tracked: see scripts/test.sh.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-intercept_tls_get_addr=0}
 
 seeds=$dir/corpus-seeds
 rm -rf "$seeds"
 mkdir -p "$seeds"
-ASAN_OPTIONS=detect_leaks=0 "$dir/fuzz_seeds" "$seeds"
+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 "$dir/fuzz_seeds" "$seeds"
 media_seeds=$dir/corpus-media-seeds
 rm -rf "$media_seeds"
-ASAN_OPTIONS=detect_leaks=0 "$dir/media_fuzz_seeds" "$media_seeds"
+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 "$dir/media_fuzz_seeds" "$media_seeds"
 n=0
 if [ -d "$songs" ]; then
   while IFS= read -r -d '' chart; do

@@ -20,6 +20,16 @@ trap 'printf "== time: %s\n" "${times[@]}"' EXIT
 
 scripts/setup.sh
 step_done setup
+
+# The sanitizer's tracking of dynamically allocated thread-local blocks guesses a block's
+# bounds from a header this C library does not write: a block that lies 16 bytes past a
+# page boundary sends the leak checker to a wild address, and it dies ("Tracer caught
+# signal 11") in a random test. Without the tracking those blocks are still roots, since
+# the leak checker counts everything the dynamic linker allocates as reachable.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 scripts/build.sh build
 step_done "plain build"
 # At -O1, as sanitizers are usually run: it builds in less time than -O2 and still runs
@@ -35,10 +45,6 @@ step_done "thread sanitizer build"
 source scripts/test-services.sh
 trap 'stop_test_services; printf "== time: %s\n" "${times[@]}"' EXIT
 start_test_services
-
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # The services above are up, so a test that needs one and finds none is a failure.
 export STRUMVALE_TEST_SERVICES=1
