@@ -367,6 +367,13 @@ bool read_config_text(ALLEGRO_FILE *file, int64_t max_bytes, bool *too_large, st
   return true;
 }
 
+// Closing may set errno; a failed load reports why it failed, not what the close did.
+void close_keeping_errno(ALLEGRO_FILE *file) {
+  int error = errno;
+  al_fclose(file);
+  errno = error;
+}
+
 }  // namespace
 
 KWF_CONFIG_TABLE *kwf_load_config_table(const char *filename, int64_t max_bytes, bool *too_large) {
@@ -385,9 +392,7 @@ KWF_CONFIG_TABLE *kwf_load_config_table(const char *filename, int64_t max_bytes,
     kwf_destroy_config_table(table);
     table = nullptr;
   }
-  int error = errno;
-  al_fclose(file);
-  errno = error;
+  close_keeping_errno(file);
   return table;
 }
 
@@ -415,9 +420,7 @@ ALLEGRO_CONFIG *kwf_load_config_file(const char *filename, int64_t max_bytes, bo
   ALLEGRO_FILE *file = filename ? al_fopen(filename, "rb") : nullptr;
   if (!file) return nullptr;
   ALLEGRO_CONFIG *config = kwf_load_config_file_f(file, max_bytes, too_large);
-  int error = errno;
-  al_fclose(file);
-  errno = error;
+  close_keeping_errno(file);
   return config;
 }
 
