@@ -157,8 +157,9 @@ bool seed_postgresql(const std::string &location, int stored) {
                      " 'p' || (i / 100), floor(random() * 1000000)::bigint, ''"
                      " FROM generate_series(0, " + std::to_string(stored - 1) + ") AS i";
   bool seeded = PQstatus(pg) == CONNECTION_OK;
+  // The checkpoint writes the seeded rows out now, not during the measurements that follow.
   for (const char *sql : {SCORE_SQL_CREATE_TABLE, "TRUNCATE scores", SCORE_SQL_CREATE_INDEX,
-                          fill.c_str(), "VACUUM ANALYZE scores"}) {
+                          fill.c_str(), "VACUUM ANALYZE scores", "CHECKPOINT"}) {
     if (!seeded) break;
     PGresult *result = PQexec(pg, sql);
     seeded = PQresultStatus(result) == PGRES_COMMAND_OK;
