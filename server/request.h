@@ -41,8 +41,9 @@ struct SCORE_REQUEST {
 };
 
 // Checks one request target: the prefix, one of the two scripts, then "?" and the query
-// ("/prefix/" KWNET_QUERY_SCRIPT "?game=..."). prefix begins and ends with "/". Arguments are percent-decoded ("+" is a space); unknown ones
-// are ignored; a known one given twice, missing, too long, badly encoded, not UTF-8 or
-// holding control characters refuses the request with a message in request->message.
+// ("/prefix/" KWNET_QUERY_SCRIPT "?game=..."). prefix begins and ends with "/". Arguments
+// are percent-decoded ("+" is a space); unknown ones are ignored; a known one given
+// twice, missing, too long, badly encoded, not UTF-8 or holding control characters
+// refuses the request with a message in request->message.
 SCORE_CHECK score_check_request(std::string_view target, std::string_view prefix,
                                 SCORE_REQUEST *request);

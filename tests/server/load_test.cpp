@@ -110,7 +110,8 @@ class LoadTest : public ScoreStoreTest {
     int checked = 0;
     for (int board = 0; board < BOARDS; board++) {
       KWNET_LEADERBOARD *downloaded = kwnet_get_leaderboard(
-          query_url.c_str(), game.c_str(), "1", "13", option(board).c_str(), KWNET_QUERY_LIMIT_MAX, 0);
+          query_url.c_str(), game.c_str(), "1", "13", option(board).c_str(),
+          KWNET_QUERY_LIMIT_MAX, 0);
       ASSERT_NE(downloaded, nullptr) << board;
       std::map<std::string, unsigned long> stored;
       for (int i = 0; i < downloaded->entries; i++)
