@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "net/kwnet.h"
+#include "net/score_protocol.h"
 #include "server/request.h"
 #include "server/store_sql.h"
 #include "tests/support/run_program.h"
@@ -57,12 +58,12 @@ struct FIGURES {
 std::string board_option(int board) { return "song" + std::to_string(board); }
 
 std::string query_target(const std::string &prefix, int board) {
-  return prefix + "kwnet2/leaderboards/query.php?game=strumvale&version=0.1&mode=13&option=" +
+  return prefix + KWNET_QUERY_SCRIPT + "?game=strumvale&version=0.1&mode=13&option=" +
          board_option(board) + "&limit=10";
 }
 
 std::string upload_target(const std::string &prefix, int board, unsigned client, unsigned long score) {
-  return prefix + "kwnet2/leaderboards/insert.php?game=strumvale&version=0.1&mode=13&option=" +
+  return prefix + KWNET_INSERT_SCRIPT + "?game=strumvale&version=0.1&mode=13&option=" +
          board_option(board) + "&name=bench" + std::to_string(client) + "&score=" +
          std::to_string(score);
 }
@@ -199,8 +200,8 @@ int run_floor_server(const char *path) {
   front.new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };
   front.set_tcp_nodelay(true);
   front.set_keep_alive_max_count(1000);
-  front.Get("/kwnet2/leaderboards/query.php", [path](const httplib::Request &request,
-                                                     httplib::Response &response) {
+  front.Get(std::string("/") + KWNET_QUERY_SCRIPT, [path](const httplib::Request &request,
+                                                          httplib::Response &response) {
     thread_local sqlite3 *db = nullptr;
     thread_local sqlite3_stmt *top = nullptr;
     if (!db) {

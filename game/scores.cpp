@@ -9,15 +9,12 @@
 #include "game/state_game.h"
 #include "kwf/kwf.h"
 #include "net/leaderboard.h"
+#include "net/score_protocol.h"
 
 namespace {
 
 constexpr int KEY_SIZE = 64;
 constexpr int VALUE_SIZE = 32;
-constexpr const char *BOARD_GAME = "strumvale";
-constexpr const char *BOARD_VERSION = "0.1";
-constexpr const char *INSERT_SCRIPT = "kwnet2/leaderboards/insert.php";
-constexpr const char *QUERY_SCRIPT = "kwnet2/leaderboards/query.php";
 
 // The script's URL below the server's base URL, which may or may not end in "/".
 std::string script_url(const std::string &base, const char *script) {
@@ -65,12 +62,12 @@ void svl_exchange_game_scores(const SVL_GAME *game, KWNET_LEADERBOARD **leaderbo
   // A bot's score is not the player's to send.
   if (player->score > 0 && !game->autoplay) {
     unsigned long scrambled = static_cast<unsigned long>(svl_obfuscate_value(player->score));
-    if (!kwnet_upload_score(script_url(base, INSERT_SCRIPT).c_str(), BOARD_GAME, BOARD_VERSION, mode, option, name,
-                            scrambled, nullptr))
+    if (!kwnet_upload_score(script_url(base, KWNET_INSERT_SCRIPT).c_str(), KWNET_BOARD_GAME, KWNET_BOARD_VERSION,
+                            mode, option, name, scrambled, nullptr))
       std::printf("failed to upload score\n");
   }
-  *leaderboard = kwnet_get_leaderboard(script_url(base, QUERY_SCRIPT).c_str(), BOARD_GAME, BOARD_VERSION, mode,
-                                       option, SVL_LEADERBOARD_ROWS, 0);
+  *leaderboard = kwnet_get_leaderboard(script_url(base, KWNET_QUERY_SCRIPT).c_str(), KWNET_BOARD_GAME,
+                                       KWNET_BOARD_VERSION, mode, option, SVL_LEADERBOARD_ROWS, 0);
   if (!*leaderboard) std::printf("Failed to download leaderboard\n");
   std::fflush(stdout);
   kwf_start_logic_timer();

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -25,7 +24,9 @@
 #include "game/song.h"           // svl_load_song_ini, SVL_SONG_INI_MAX_BYTES
 #include "kwf/config_table.h"   // the cache and the "song.ini" files of a scan
 #include "kwf/file_utils.h"     // kwf_checksum_file
+#include "kwf/handle.h"         // owning handles of paths, configurations, entries
 #include "kwf/kwf.h"            // kwf_is_storable_text
+#include "kwf/utf8.h"           // whole-character cuts of the entries' texts
 #include "kwf/windows.h"         // folder listings and identities
 
 static const char SONG_FILE_NAME[] = "song.ini";
@@ -43,11 +44,6 @@ static void *svl_song_list_progress_data = nullptr;
 static const char *svl_song_list_filter = nullptr;
 static int svl_song_list_filter_field = 0;
 static int svl_song_list_collection_sort_collection = -1;
-
-using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, decltype(&al_destroy_config)>;
-using TablePtr = std::unique_ptr<KWF_CONFIG_TABLE, decltype(&kwf_destroy_config_table)>;
-using PathPtr = std::unique_ptr<ALLEGRO_PATH, decltype(&al_destroy_path)>;
-using EntryPtr = std::unique_ptr<ALLEGRO_FS_ENTRY, decltype(&al_destroy_fs_entry)>;
 
 // What a list keeps beside its plain fields: the path texts of the folders and song files
 // its walks found but could not read. Their songs are still there, so their cache
@@ -133,7 +129,7 @@ static bool walk_tree(const char *folder, FileVisitor visit, void *data,
   svl_song_list_folders_walked = 0;
   std::string text = folder;
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  EntryPtr root(al_create_fs_entry(text.c_str()), al_destroy_fs_entry);
+  KWF_FS_ENTRY_HANDLE root(al_create_fs_entry(text.c_str()));
   if (!root) return true;
   text = al_get_fs_entry_name(root.get());
   KWF_FILE_IDENTITY identity;
@@ -169,19 +165,6 @@ static COUNT count_tree(const char *folder, bool collections_only) {
 
 // --- Text helpers ---
 
-// Copies `value` (null: empty) into a field of `size` bytes, cutting long values at a
-// character boundary so no half UTF-8 sequence is left at the end.
-static void copy_field(char *field, size_t size, const char *value) {
-  if (!value) value = "";
-  size_t length = std::strlen(value);
-  if (length >= size) {
-    length = size - 1;
-    while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0) == 0x80) length--;
-  }
-  std::memcpy(field, value, length);
-  field[length] = '\0';
-}
-
 static int number_value(const char *value) {
   if (!value) return 0;
   long number = std::strtol(value, nullptr, 10);
@@ -200,7 +183,7 @@ static bool parse_checksum(const char *text, uint32_t *checksum) {
 }
 
 static uint32_t file_checksum(const ALLEGRO_PATH *folder_path, const char *file_name) {
-  PathPtr file(al_clone_path(folder_path), al_destroy_path);
+  KWF_PATH_HANDLE file(al_clone_path(folder_path));
   if (!file) return 0;
   al_set_path_filename(file.get(), file_name);
   return static_cast<uint32_t>(kwf_checksum_file(al_path_cstr(file.get(), ALLEGRO_NATIVE_PATH_SEP)));
@@ -209,9 +192,10 @@ static uint32_t file_checksum(const ALLEGRO_PATH *folder_path, const char *file_
 // The [song] values of a "song.ini", through `value_of(key)` (null when absent).
 template <typename ValueOf>
 static void read_song_values(ValueOf value_of, SVL_SONG_LIST_ENTRY *entry) {
-  copy_field(entry->artist, sizeof entry->artist, value_of("artist"));
-  copy_field(entry->title, sizeof entry->title, value_of("name"));
-  copy_field(entry->frets, sizeof entry->frets, value_of("frets"));
+  // Long values are cut at a whole character, so no half UTF-8 sequence is left at the end.
+  kwf_utf8_copy(entry->artist, sizeof entry->artist, value_of("artist"));
+  kwf_utf8_copy(entry->title, sizeof entry->title, value_of("name"));
+  kwf_utf8_copy(entry->frets, sizeof entry->frets, value_of("frets"));
   entry->tier = number_value(value_of("tier"));
   entry->sort = number_value(value_of("sort"));
 }
@@ -248,7 +232,7 @@ char *svl_song_list_make_id(const char *artist, const char *title, uint32_t chec
 
 bool svl_song_list_identify_song(const ALLEGRO_PATH *ini_path, const ALLEGRO_CONFIG *ini,
                                  uint32_t *checksum, char *id, size_t size) {
-  ConfigPtr loaded(nullptr, al_destroy_config);
+  KWF_CONFIG_HANDLE loaded;
   if (!ini) {
     loaded.reset(svl_load_song_ini(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP), nullptr));
     ini = loaded.get();
@@ -285,7 +269,7 @@ void svl_song_list_set_progress_proc(SVL_SONG_LIST_PROGRESS_PROC proc, void *dat
 // Loads the cache file, or makes an empty cache. A file that is there but cannot be read
 // is never replaced: the list then forgets the file's name, and one line says so.
 static bool load_cache(SVL_SONG_LIST *list, const char *cache_filename) {
-  copy_field(list->cache_filename, sizeof list->cache_filename, cache_filename);
+  kwf_utf8_copy(list->cache_filename, sizeof list->cache_filename, cache_filename);
   list->cache = kwf_load_config_table(cache_filename, -1, nullptr);
   if (list->cache) return true;
   if (al_filename_exists(cache_filename)) {
@@ -334,7 +318,7 @@ static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry,
     entry->checksum = cached;
     const char *id = kwf_get_config_table_value(list->cache, section, "id");
     if (id && *id)
-      copy_field(entry->id, sizeof entry->id, id);
+      kwf_utf8_copy(entry->id, sizeof entry->id, id);
     else
       svl_song_list_make_id(entry->artist, entry->title, entry->checksum, entry->id,
                             sizeof entry->id);
@@ -361,11 +345,11 @@ static void destroy_entry(SVL_SONG_LIST_ENTRY *entry) {
 
 // svl_song_list_add_file on a path the list takes over (a walk makes one per song, so the
 // entry keeps it rather than a copy).
-static bool add_song(SVL_SONG_LIST *list, PathPtr ini_path, int flags) {
+static bool add_song(SVL_SONG_LIST *list, KWF_PATH_HANDLE ini_path, int flags) {
   const char *ini_name = al_path_cstr(ini_path.get(), ALLEGRO_NATIVE_PATH_SEP);
   bool too_large = false;
-  TablePtr ini(kwf_load_config_table(ini_name, SVL_SONG_INI_MAX_BYTES, &too_large),
-               kwf_destroy_config_table);
+  KWF_HANDLE<KWF_CONFIG_TABLE, kwf_destroy_config_table> ini(
+      kwf_load_config_table(ini_name, SVL_SONG_INI_MAX_BYTES, &too_large));
   int error = errno;
   if (too_large)
     std::printf("Skipping \"%s\": larger than %d bytes, it is not a song file.\n", ini_name,
@@ -400,7 +384,7 @@ static bool add_song(SVL_SONG_LIST *list, PathPtr ini_path, int flags) {
 
 bool svl_song_list_add_file(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path, int flags) {
   if (list->entries >= list->entry_capacity) return false;
-  PathPtr copy(al_clone_path(ini_path), al_destroy_path);
+  KWF_PATH_HANDLE copy(al_clone_path(ini_path));
   return copy && add_song(list, std::move(copy), flags);
 }
 
@@ -412,8 +396,7 @@ static void destroy_collection(SVL_SONG_LIST_COLLECTION *collection) {
 
 bool svl_song_list_add_collection(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_path) {
   if (list->collections >= list->collection_capacity) return false;
-  ConfigPtr ini(kwf_load_config_file(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP), -1, nullptr),
-                al_destroy_config);
+  KWF_CONFIG_HANDLE ini(kwf_load_config_file(al_path_cstr(ini_path, ALLEGRO_NATIVE_PATH_SEP), -1, nullptr));
   if (!ini) return false;
   auto *collection =
       static_cast<SVL_SONG_LIST_COLLECTION *>(al_calloc(1, sizeof(SVL_SONG_LIST_COLLECTION)));
@@ -424,8 +407,8 @@ bool svl_song_list_add_collection(SVL_SONG_LIST *list, const ALLEGRO_PATH *ini_p
     return false;
   }
   al_set_path_filename(collection->path, nullptr);
-  copy_field(collection->name, sizeof collection->name,
-             al_get_config_value(ini.get(), "collection", "name"));
+  kwf_utf8_copy(collection->name, sizeof collection->name,
+                al_get_config_value(ini.get(), "collection", "name"));
   list->collection[list->collections++] = collection;
   return true;
 }
@@ -439,7 +422,7 @@ static void add_found_file(FOUND kind, const char *file_path, void *data) {
   auto *request = static_cast<ADD_REQUEST *>(data);
   SVL_SONG_LIST *list = request->list;
   if (kind == FOUND::SONG && list->entries >= list->entry_capacity) return;
-  PathPtr path(al_create_path(file_path), al_destroy_path);
+  KWF_PATH_HANDLE path(al_create_path(file_path));
   if (!path) return;
   if (kind == FOUND::SONG)
     add_song(list, std::move(path), request->flags);

@@ -5,22 +5,9 @@
 // Depends on Allegro's core header (the aliased types and their destroy functions).
 #pragma once
 
-#include <memory>
-
 #include <allegro5/allegro.h>
 
-// Calls `destroy` on the object; std::unique_ptr never hands it a null pointer. Whatever
-// `destroy` returns (al_fclose's success, say) is dropped: a handle closes on the way out.
-template <auto destroy>
-struct KWF_DESTROY {
-  template <typename T>
-  void operator()(T *object) const {
-    destroy(object);
-  }
-};
-
-template <typename T, auto destroy>
-using KWF_HANDLE = std::unique_ptr<T, KWF_DESTROY<destroy>>;
+#include "kwf/handle_template.h"  // KWF_HANDLE itself, which needs no Allegro
 
 using KWF_PATH_HANDLE = KWF_HANDLE<ALLEGRO_PATH, al_destroy_path>;
 using KWF_CONFIG_HANDLE = KWF_HANDLE<ALLEGRO_CONFIG, al_destroy_config>;

@@ -2,6 +2,7 @@
 // its URL escaping) only.
 #include "net/kwnet.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,12 @@
 constexpr size_t REPLY_BUFFER_STEP = 4096;
 
 namespace {
+
+// Every empty slot of every reply points here: a field with no name and no value. One
+// shared record keeps a reply of millions of slots as cheap as their pointers; it is
+// never freed, and no lookup matches it.
+char no_text[] = "";
+KWNET_DATA_FIELD empty_field = {no_text, no_text};
 
 // The reply body while it arrives: always terminated, capacity implied by size (the
 // multiple of 4096 just above size + 1).
@@ -71,27 +78,22 @@ std::string_view clip_to_field(std::string_view text) {
   return text.substr(0, KWNET_FIELD_TEXT_SIZE - 1);
 }
 
-// Reads one field line into a new record; null with *failed clear when the line holds
-// no field, null with *failed set when memory ran out.
-KWNET_DATA_FIELD *read_field(std::string_view line, bool *failed) {
-  *failed = false;
-  if (line.size() < 2) return nullptr;
+// Reads one field line into a new record; the shared empty field when the line holds no
+// field; null when memory ran out.
+KWNET_DATA_FIELD *read_field(std::string_view line) {
+  if (line.size() < 2) return &empty_field;
   std::string_view body = line.substr(1);  // the indent character
   size_t colon = body.find(':');
-  if (colon == std::string_view::npos) return nullptr;
+  if (colon == std::string_view::npos) return &empty_field;
   std::string_view value = colon + 2 <= body.size() ? body.substr(colon + 2) : std::string_view();
   auto *field = static_cast<KWNET_DATA_FIELD *>(std::calloc(1, sizeof(KWNET_DATA_FIELD)));
-  if (!field) {
-    *failed = true;
-    return nullptr;
-  }
+  if (!field) return nullptr;
   field->name = copy_text(clip_to_field(body.substr(0, colon)));
   field->value = copy_text(clip_to_field(value));
   if (!field->name || !field->value) {
     std::free(field->name);
     std::free(field->value);
     std::free(field);
-    *failed = true;
     return nullptr;
   }
   return field;
@@ -108,8 +110,9 @@ bool allocate_entries(KWNET_DATA *data, int fields) {
     data->entry[i] = entry;
     if (fields == 0) continue;
     entry->field = static_cast<KWNET_DATA_FIELD **>(
-        std::calloc(static_cast<size_t>(fields), sizeof(KWNET_DATA_FIELD *)));
+        std::malloc(static_cast<size_t>(fields) * sizeof(KWNET_DATA_FIELD *)));
     if (!entry->field) return false;
+    std::fill_n(entry->field, fields, &empty_field);
     entry->fields = fields;
   }
   return true;
@@ -130,9 +133,9 @@ bool read_entries(KWNET_DATA *data, std::string_view text) {
     if (current < 0) continue;
     KWNET_DATA_ENTRY *entry = data->entry[current];
     if (used >= entry->fields) continue;  // both passes count alike; never past the slots
-    bool failed = false;
-    entry->field[used++] = read_field(line.text, &failed);
-    if (failed) return false;
+    KWNET_DATA_FIELD *field = read_field(line.text);
+    if (!field) return false;
+    entry->field[used++] = field;
   }
   return true;
 }
@@ -276,7 +279,7 @@ void kwnet_destroy_data(KWNET_DATA *data) {
     KWNET_DATA_ENTRY *entry = data->entry[i];
     if (!entry) continue;
     for (int j = 0; entry->field && j < entry->fields; j++) {
-      if (!entry->field[j]) continue;
+      if (entry->field[j] == &empty_field) continue;
       std::free(entry->field[j]->name);
       std::free(entry->field[j]->value);
       std::free(entry->field[j]);
@@ -301,7 +304,7 @@ const char *kwnet_get_data_entry_field(const KWNET_DATA *data, int index, const 
   const KWNET_DATA_ENTRY *entry = data->entry[index];
   for (int i = 0; i < entry->fields; i++) {
     const KWNET_DATA_FIELD *field = entry->field[i];
-    if (field && std::strcmp(field->name, name) == 0) return field->value;
+    if (field != &empty_field && std::strcmp(field->name, name) == 0) return field->value;
   }
   return nullptr;
 }

@@ -5,10 +5,11 @@
 // Reply text, every line ending in CR LF: a header line, then blocks of field lines
 // (" name: value"), each block opened by an empty line, the last one closed by an empty
 // line; every entry gets as many field slots as the longest block has lines. "ack..." and
-// "Error..." are status replies without entries. Odd lines:
+// "Error..." are status replies without entries. A slot past a block's own lines is an
+// empty field: no name, no value (both ""), and no lookup ever matches it. Odd lines:
 //  - a name or value longer than 255 bytes keeps its first 255 bytes;
-//  - a field line without ":" leaves its slot empty (null, never matched), so a broken
-//    line never poses as a field;
+//  - a field line without ":" leaves its slot an empty field, so a broken line never
+//    poses as a field;
 //  - lines between the header and the first empty line belong to no entry and are
 //    skipped (they make no slots); so are the lines of a block that no empty line closes.
 #pragma once
@@ -36,8 +37,9 @@ struct KWNET_DATA_FIELD {
 
 // One block of field lines; every entry of a reply has the same number of slots.
 struct KWNET_DATA_ENTRY {
-  KWNET_DATA_FIELD **field;  // `fields` slots (owned); a slot past the block's own lines,
-                             // or of a line without ":", is null
+  KWNET_DATA_FIELD **field;  // `fields` slots (the array owned), none of them null; every
+                             // empty slot points at one shared empty field, which
+                             // callers must neither change nor free
   int fields;
 };
 

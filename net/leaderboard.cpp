@@ -1,5 +1,5 @@
 // Online leaderboards: the upload and query requests and copying a reply into rows.
-// Depends on the score client's transport (net/kwnet).
+// Depends on the score client's transport (net/kwnet) and the score protocol's names.
 #include "net/leaderboard.h"
 
 #include <climits>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "net/kwnet.h"
+#include "net/score_protocol.h"
 
 namespace {
 
@@ -24,19 +25,19 @@ int read_score(const char *text) {
 
 bool add_board_keys(KWNET_ARGUMENTS *arguments, const char *game, const char *version,
                     const char *mode, const char *option) {
-  return kwnet_add_argument(arguments, "game", game) &&
-         kwnet_add_argument(arguments, "version", version) &&
-         kwnet_add_argument(arguments, "mode", mode) &&
-         kwnet_add_argument(arguments, "option", option);
+  return kwnet_add_argument(arguments, KWNET_ARGUMENT_GAME, game) &&
+         kwnet_add_argument(arguments, KWNET_ARGUMENT_VERSION, version) &&
+         kwnet_add_argument(arguments, KWNET_ARGUMENT_MODE, mode) &&
+         kwnet_add_argument(arguments, KWNET_ARGUMENT_OPTION, option);
 }
 
 void copy_row(const KWNET_DATA *data, int index, KWNET_LEADERBOARD_ENTRY *row) {
-  if (const char *name = kwnet_get_data_entry_field(data, index, "name"))
-    kwnet_strcpy(row->name, name, KWNET_LEADERBOARD_TEXT_SIZE);
-  if (const char *score = kwnet_get_data_entry_field(data, index, "score"))
+  if (const char *name = kwnet_get_data_entry_field(data, index, KWNET_ROW_NAME))
+    kwnet_strcpy(row->name, name, KWNET_SCORE_TEXT_SIZE);
+  if (const char *score = kwnet_get_data_entry_field(data, index, KWNET_ROW_SCORE))
     row->score = read_score(score);
-  if (const char *extra = kwnet_get_data_entry_field(data, index, "extra"))
-    kwnet_strcpy(row->extra, extra, KWNET_LEADERBOARD_TEXT_SIZE);
+  if (const char *extra = kwnet_get_data_entry_field(data, index, KWNET_ROW_EXTRA))
+    kwnet_strcpy(row->extra, extra, KWNET_SCORE_TEXT_SIZE);
 }
 
 }  // namespace
@@ -46,8 +47,8 @@ KWNET_LEADERBOARD *kwnet_get_leaderboard(const char *url, const char *game,
                                          const char *option, int count, int ascend) {
   // A key cut short would name another board, so a text that does not fit is refused.
   if (count < 1 || !fits(url, KWNET_LEADERBOARD_URL_SIZE) ||
-      !fits(game, KWNET_LEADERBOARD_KEY_SIZE) || !fits(version, KWNET_LEADERBOARD_KEY_SIZE) ||
-      !fits(mode, KWNET_LEADERBOARD_KEY_SIZE) || !fits(option, KWNET_LEADERBOARD_KEY_SIZE))
+      !fits(game, KWNET_BOARD_KEY_SIZE) || !fits(version, KWNET_BOARD_KEY_SIZE) ||
+      !fits(mode, KWNET_BOARD_KEY_SIZE) || !fits(option, KWNET_BOARD_KEY_SIZE))
     return nullptr;
   auto *board = static_cast<KWNET_LEADERBOARD *>(std::calloc(1, sizeof(KWNET_LEADERBOARD)));
   if (!board) return nullptr;
@@ -69,10 +70,10 @@ KWNET_LEADERBOARD *kwnet_get_leaderboard(const char *url, const char *game,
   }
   board->entries = count;
   kwnet_strcpy(board->url, url, KWNET_LEADERBOARD_URL_SIZE);
-  kwnet_strcpy(board->game, game, KWNET_LEADERBOARD_KEY_SIZE);
-  kwnet_strcpy(board->version, version, KWNET_LEADERBOARD_KEY_SIZE);
-  kwnet_strcpy(board->mode, mode, KWNET_LEADERBOARD_KEY_SIZE);
-  kwnet_strcpy(board->option, option, KWNET_LEADERBOARD_KEY_SIZE);
+  kwnet_strcpy(board->game, game, KWNET_BOARD_KEY_SIZE);
+  kwnet_strcpy(board->version, version, KWNET_BOARD_KEY_SIZE);
+  kwnet_strcpy(board->mode, mode, KWNET_BOARD_KEY_SIZE);
+  kwnet_strcpy(board->option, option, KWNET_BOARD_KEY_SIZE);
   board->ascend = ascend;
   if (!kwnet_update_leaderboard(board)) {
     kwnet_destroy_leaderboard(board);
@@ -86,11 +87,12 @@ int kwnet_update_leaderboard(KWNET_LEADERBOARD *board) {
   char limit[16];
   std::snprintf(limit, sizeof limit, "%d", board->slots);
   KWNET_ARGUMENTS *arguments = kwnet_create_arguments();
-  bool built = arguments &&
-               add_board_keys(arguments, board->game, board->version, board->mode,
-                              board->option) &&
-               (!board->ascend || kwnet_add_argument(arguments, "ascend", "true")) &&
-               kwnet_add_argument(arguments, "limit", limit);
+  bool built =
+      arguments &&
+      add_board_keys(arguments, board->game, board->version, board->mode, board->option) &&
+      (!board->ascend ||
+       kwnet_add_argument(arguments, KWNET_ARGUMENT_ASCEND, KWNET_ASCEND_TRUE)) &&
+      kwnet_add_argument(arguments, KWNET_ARGUMENT_LIMIT, limit);
   KWNET_DATA *data = built ? kwnet_get_data(board->url, arguments) : nullptr;
   kwnet_destroy_arguments(arguments);
   if (!data) return 0;
@@ -119,9 +121,9 @@ int kwnet_upload_score(const char *url, const char *game, const char *version,
   std::snprintf(score_text, sizeof score_text, "%lu", score);
   KWNET_ARGUMENTS *arguments = kwnet_create_arguments();
   bool built = arguments && add_board_keys(arguments, game, version, mode, option) &&
-               kwnet_add_argument(arguments, "name", name) &&
-               kwnet_add_argument(arguments, "score", score_text) &&
-               (!extra || kwnet_add_argument(arguments, "extra", extra));
+               kwnet_add_argument(arguments, KWNET_ARGUMENT_NAME, name) &&
+               kwnet_add_argument(arguments, KWNET_ARGUMENT_SCORE, score_text) &&
+               (!extra || kwnet_add_argument(arguments, KWNET_ARGUMENT_EXTRA, extra));
   KWNET_DATA *data = built ? kwnet_get_data(url, arguments) : nullptr;
   kwnet_destroy_arguments(arguments);
   if (!data) return 0;

@@ -3,24 +3,24 @@
 // and option. Blocking; no Allegro.
 #pragma once
 
-constexpr int KWNET_LEADERBOARD_TEXT_SIZE = 256;  // name and extra of a row
+#include "net/score_protocol.h"  // the sizes of a row's texts and of the board keys
+
 constexpr int KWNET_LEADERBOARD_URL_SIZE = 1024;
-constexpr int KWNET_LEADERBOARD_KEY_SIZE = 64;    // game, version, mode, option
 
 // One row of a board.
 struct KWNET_LEADERBOARD_ENTRY {
-  char name[KWNET_LEADERBOARD_TEXT_SIZE];   // player name, terminated
-  int score;                                // as the server sent it; -1 when never filled
-  char extra[KWNET_LEADERBOARD_TEXT_SIZE];  // free text attached to the score
+  char name[KWNET_SCORE_TEXT_SIZE];   // player name, terminated
+  int score;                          // as the server sent it; -1 when never filled
+  char extra[KWNET_SCORE_TEXT_SIZE];  // free text attached to the score
 };
 
 // A downloaded board with a fixed number of row slots.
 struct KWNET_LEADERBOARD {
   char url[KWNET_LEADERBOARD_URL_SIZE];  // the query script's URL
-  char game[KWNET_LEADERBOARD_KEY_SIZE];
-  char version[KWNET_LEADERBOARD_KEY_SIZE];
-  char mode[KWNET_LEADERBOARD_KEY_SIZE];
-  char option[KWNET_LEADERBOARD_KEY_SIZE];
+  char game[KWNET_BOARD_KEY_SIZE];
+  char version[KWNET_BOARD_KEY_SIZE];
+  char mode[KWNET_BOARD_KEY_SIZE];
+  char option[KWNET_BOARD_KEY_SIZE];
   int ascend;                        // non-zero: lowest scores first
   KWNET_LEADERBOARD_ENTRY **entry;   // `slots` rows made at creation (owned)
   int entries;                       // rows in use, never more than slots

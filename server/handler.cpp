@@ -21,7 +21,7 @@ SCORE_RESPONSE score_handle_request(SCORE_SERVER *server, std::string_view targe
       return {503, score_reply_error("the score could not be stored, try again later")};
     return {200, score_reply_ack()};
   }
-  SCORE_ROW rows[SCORE_LIMIT_MAX];
+  SCORE_ROW rows[KWNET_QUERY_LIMIT_MAX];
   int count = score_store_query(server->store, &request, rows);
   if (count < 0) return {503, score_reply_error("the scores could not be read, try again later")};
   return {200, score_reply_rows(rows, count)};

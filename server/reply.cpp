@@ -2,6 +2,17 @@
 // refuse control characters), so a row cannot break out of its block.
 #include "server/reply.h"
 
+#include <string_view>
+
+namespace {
+
+// One field line: an indent, the name, ": ", the value.
+void append_field(std::string &reply, const char *name, std::string_view value) {
+  reply.append(" ").append(name).append(": ").append(value).append("\r\n");
+}
+
+}  // namespace
+
 std::string score_reply_ack(void) { return "ack"; }
 
 std::string score_reply_error(const char *message) { return std::string("Error: ") + message; }
@@ -9,9 +20,10 @@ std::string score_reply_error(const char *message) { return std::string("Error: 
 std::string score_reply_rows(const SCORE_ROW *rows, int count) {
   std::string reply = std::string(SCORE_REPLY_HEADER) + "\r\n\r\n";
   for (int i = 0; i < count; i++) {
-    reply.append(" name: ").append(rows[i].name).append("\r\n");
-    reply.append(" score: ").append(std::to_string(rows[i].score)).append("\r\n");
-    reply.append(" extra: ").append(rows[i].extra).append("\r\n\r\n");
+    append_field(reply, KWNET_ROW_NAME, rows[i].name);
+    append_field(reply, KWNET_ROW_SCORE, std::to_string(rows[i].score));
+    append_field(reply, KWNET_ROW_EXTRA, rows[i].extra);
+    reply.append("\r\n");  // the empty line that closes the row
   }
   return reply;
 }

@@ -5,13 +5,13 @@
 #pragma once
 #include <string>
 
-#include "server/request.h"
+#include "net/score_protocol.h"  // the rows' field names and text sizes
 
 // One stored row: a player's best score on a board.
 struct SCORE_ROW {
-  char name[SCORE_TEXT_MAX + 1];
+  char name[KWNET_SCORE_TEXT_SIZE];
   unsigned long score;
-  char extra[SCORE_TEXT_MAX + 1];
+  char extra[KWNET_SCORE_TEXT_SIZE];
 };
 
 constexpr const char *SCORE_REPLY_HEADER = "leaderboard";

@@ -1,10 +1,14 @@
 // Request checks: path routing, query decoding and the limits of every argument.
+// Depends on the score protocol's names and limits, and on the framework's UTF-8 rules
+// (no Allegro).
 #include "server/request.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include "kwf/utf8.h"  // kwf_utf8_is_well_formed
 
 namespace {
 
@@ -18,17 +22,25 @@ struct ARGUMENT_RULE {
   bool may_be_empty;
 };
 
+// The longest texts the checks let through; a number may have as many digits as its
+// largest value.
+constexpr size_t KEY_MAX = KWNET_BOARD_KEY_SIZE - 1;
+constexpr size_t TEXT_MAX = KWNET_SCORE_TEXT_SIZE - 1;
+constexpr size_t digits(unsigned long number) { return number < 10 ? 1 : 1 + digits(number / 10); }
+constexpr size_t SCORE_DIGITS = digits(KWNET_SCORE_MAX);
+constexpr size_t LIMIT_DIGITS = digits(KWNET_QUERY_LIMIT_MAX);
+
 // Board keys of any length up to 63 bytes, the game never empty; a player needs a name.
 const ARGUMENT_RULE RULE[ARGUMENT_COUNT] = {
-    {"game", SCORE_KEY_MAX, true, true, true, false},
-    {"version", SCORE_KEY_MAX, true, true, true, true},
-    {"mode", SCORE_KEY_MAX, true, true, true, true},
-    {"option", SCORE_KEY_MAX, true, true, true, true},
-    {"name", SCORE_TEXT_MAX, true, false, true, false},
-    {"score", 10, true, false, true, false},
-    {"extra", SCORE_TEXT_MAX, true, false, false, true},
-    {"limit", 3, false, true, false, false},
-    {"ascend", SCORE_KEY_MAX, false, true, false, true},
+    {KWNET_ARGUMENT_GAME, KEY_MAX, true, true, true, false},
+    {KWNET_ARGUMENT_VERSION, KEY_MAX, true, true, true, true},
+    {KWNET_ARGUMENT_MODE, KEY_MAX, true, true, true, true},
+    {KWNET_ARGUMENT_OPTION, KEY_MAX, true, true, true, true},
+    {KWNET_ARGUMENT_NAME, TEXT_MAX, true, false, true, false},
+    {KWNET_ARGUMENT_SCORE, SCORE_DIGITS, true, false, true, false},
+    {KWNET_ARGUMENT_EXTRA, TEXT_MAX, true, false, false, true},
+    {KWNET_ARGUMENT_LIMIT, LIMIT_DIGITS, false, true, false, false},
+    {KWNET_ARGUMENT_ASCEND, KEY_MAX, false, true, false, true},
 };
 
 using ARGUMENTS = std::optional<std::string>[ARGUMENT_COUNT];
@@ -59,27 +71,6 @@ std::optional<std::string> decode(std::string_view text) {
     }
   }
   return decoded;
-}
-
-// Valid UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
-bool is_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    int extra = byte < 0x80 ? 0 : (byte >> 5) == 0x6 ? 1 : (byte >> 4) == 0xE ? 2
-              : (byte >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) return false;
-    unsigned long code = extra == 0 ? byte : byte & (0x3F >> extra);
-    for (int k = 1; k <= extra; k++) {
-      auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = code << 6 | (next & 0x3F);
-    }
-    static const unsigned long LOWEST[] = {0, 0x80, 0x800, 0x10000};
-    if (code < LOWEST[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-      return false;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return true;
 }
 
 bool has_control_character(std::string_view text) {
@@ -143,7 +134,7 @@ SCORE_CHECK check_texts(const ARGUMENTS &arguments, SCORE_REQUEST *request) {
       std::snprintf(format, sizeof format, "%%s is longer than %zu bytes", rule.max_bytes);
       return refuse(request, format, rule.name);
     }
-    if (!is_utf8(value)) return refuse(request, "%s is not UTF-8 text", rule.name);
+    if (!kwf_utf8_is_well_formed(value)) return refuse(request, "%s is not UTF-8 text", rule.name);
     if (has_control_character(value))
       return refuse(request, "%s holds a control character", rule.name);
   }
@@ -168,9 +159,9 @@ SCORE_CHECK score_check_request(std::string_view target, std::string_view prefix
       question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
   if (!path.starts_with(prefix)) return SCORE_CHECK_NOT_FOUND;
   std::string_view script = path.substr(prefix.size());
-  if (script == SCORE_INSERT_SCRIPT)
+  if (script == KWNET_INSERT_SCRIPT)
     request->kind = SCORE_REQUEST_INSERT;
-  else if (script == SCORE_QUERY_SCRIPT)
+  else if (script == KWNET_QUERY_SCRIPT)
     request->kind = SCORE_REQUEST_QUERY;
   else
     return SCORE_CHECK_NOT_FOUND;
@@ -186,21 +177,23 @@ SCORE_CHECK score_check_request(std::string_view target, std::string_view prefix
   copy_text(request->board.mode, arguments[MODE]);
   copy_text(request->board.option, arguments[OPTION]);
   if (request->kind == SCORE_REQUEST_INSERT) {
-    std::optional<unsigned long> score = read_number(*arguments[SCORE], 10);
-    if (!score || *score > SCORE_MAX)
-      return refuse(request, "score must be a whole number from 0 to 4294967295");
+    std::optional<unsigned long> score = read_number(*arguments[SCORE], SCORE_DIGITS);
+    if (!score || *score > KWNET_SCORE_MAX)
+      return refuse(request, "score must be a whole number from 0 to %s",
+                    std::to_string(KWNET_SCORE_MAX).c_str());
     request->score = *score;
     copy_text(request->name, arguments[NAME]);
     copy_text(request->extra, arguments[EXTRA]);
     return SCORE_CHECK_ACCEPTED;
   }
-  request->limit = SCORE_LIMIT_DEFAULT;
+  request->limit = KWNET_QUERY_LIMIT_DEFAULT;
   if (arguments[LIMIT]) {
-    std::optional<unsigned long> limit = read_number(*arguments[LIMIT], 3);
-    if (!limit || *limit < 1 || *limit > SCORE_LIMIT_MAX)
-      return refuse(request, "limit must be a whole number from 1 to 100");
+    std::optional<unsigned long> limit = read_number(*arguments[LIMIT], LIMIT_DIGITS);
+    if (!limit || *limit < 1 || *limit > static_cast<unsigned long>(KWNET_QUERY_LIMIT_MAX))
+      return refuse(request, "limit must be a whole number from 1 to %s",
+                    std::to_string(KWNET_QUERY_LIMIT_MAX).c_str());
     request->limit = static_cast<int>(*limit);
   }
-  request->ascend = arguments[ASCEND] && *arguments[ASCEND] == "true";
+  request->ascend = arguments[ASCEND] && *arguments[ASCEND] == KWNET_ASCEND_TRUE;
   return SCORE_CHECK_ACCEPTED;
 }

@@ -45,7 +45,7 @@ SCORE_STORE *score_open_store(const char *location, char *error);
 // upload tried once more, which is safe since storing a best score twice changes
 // nothing. Returns true once committed.
 bool score_store_insert(SCORE_STORE *store, const SCORE_REQUEST *request);
-// Reads a board's best rows into rows (room for SCORE_LIMIT_MAX). Returns the count, or
+// Reads a board's best rows into rows (room for KWNET_QUERY_LIMIT_MAX). Returns the count, or
 // -1 on failure, retried once like an upload.
 int score_store_query(SCORE_STORE *store, const SCORE_REQUEST *request, SCORE_ROW *rows);
 // Closes every connection and frees the store; null is accepted. No call may be running.

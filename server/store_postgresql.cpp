@@ -5,13 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 
 #include <libpq-fe.h>
 
+#include "kwf/handle_template.h"  // KWF_HANDLE
+#include "kwf/utf8.h"             // kwf_utf8_copy
 #include "server/store_sql.h"
 
 // Serialises schema creation between server processes starting together.
@@ -24,10 +24,7 @@ struct POSTGRESQL_CONNECTION {
   bool prepared;
 };
 
-struct RESULT_DELETER {
-  void operator()(PGresult *result) const { PQclear(result); }
-};
-using RESULT_PTR = std::unique_ptr<PGresult, RESULT_DELETER>;
+using RESULT_PTR = KWF_HANDLE<PGresult, PQclear>;
 
 void log_failure(PGconn *pg) {
   std::fprintf(stderr, "strumvale-score-server: postgresql: %s", PQerrorMessage(pg));
@@ -105,12 +102,10 @@ bool insert(void *connection, const SCORE_REQUEST *request) {
   return false;
 }
 
+// The request checks let no text over 255 bytes into the table; a longer one put there by
+// other means is cut at a whole character.
 void copy_value(const PGresult *result, int row, int column, char *destination) {
-  const char *value = PQgetvalue(result, row, column);
-  size_t length = std::strlen(value);
-  if (length > SCORE_TEXT_MAX) length = SCORE_TEXT_MAX;
-  std::memcpy(destination, value, length);
-  destination[length] = '\0';
+  kwf_utf8_copy(destination, KWNET_SCORE_TEXT_SIZE, PQgetvalue(result, row, column));
 }
 
 int query(void *connection, const SCORE_REQUEST *request, SCORE_ROW *rows) {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <string_view>
 
 #include <sqlite3.h>
 
+#include "kwf/utf8.h"  // kwf_utf8_copy
 #include "server/store_sql.h"
 
 constexpr int SQLITE_BUSY_WAIT_MS = 10000;
@@ -91,14 +91,11 @@ bool bind_board(sqlite3_stmt *stmt, const SCORE_BOARD &board) {
          sqlite3_bind_text(stmt, 4, board.option, -1, SQLITE_STATIC) == SQLITE_OK;
 }
 
+// The request checks let no text over 255 bytes, nor any NUL, into the file; a longer one
+// put there by other means is cut at a whole character.
 void copy_column(sqlite3_stmt *stmt, int column, char *destination) {
-  const unsigned char *bytes = sqlite3_column_text(stmt, column);
-  std::string_view text = bytes ? std::string_view(reinterpret_cast<const char *>(bytes),
-                                                   static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
-                                : std::string_view();
-  text = text.substr(0, SCORE_TEXT_MAX);
-  text.copy(destination, text.size());  // no memcpy: an empty view may hold no pointer
-  destination[text.size()] = '\0';
+  const unsigned char *text = sqlite3_column_text(stmt, column);
+  kwf_utf8_copy(destination, KWNET_SCORE_TEXT_SIZE, reinterpret_cast<const char *>(text));
 }
 
 bool insert(void *connection, const SCORE_REQUEST *request) {
@@ -127,7 +124,7 @@ int query(void *connection, const SCORE_REQUEST *request, SCORE_ROW *rows) {
       sqlite3_bind_int(stmt, 5, request->limit) != SQLITE_OK)
     return -1;
   int count = 0, step = SQLITE_ROW;
-  while (count < request->limit && count < SCORE_LIMIT_MAX &&
+  while (count < request->limit && count < KWNET_QUERY_LIMIT_MAX &&
          (step = sqlite3_step(stmt)) == SQLITE_ROW) {
     copy_column(stmt, 0, rows[count].name);
     sqlite3_int64 score = sqlite3_column_int64(stmt, 1);

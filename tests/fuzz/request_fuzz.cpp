@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "net/kwnet.h"
+#include "net/score_protocol.h"
 #include "server/handler.h"
 
 namespace {
@@ -59,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!reply) std::abort();
   // A query's rows each come back as one entry with its three fields.
   for (int i = 0; i < reply->entries; i++)
-    if (!kwnet_get_data_entry_field(reply, i, "name") || !kwnet_get_data_entry_field(reply, i, "score") ||
-        !kwnet_get_data_entry_field(reply, i, "extra"))
+    if (!kwnet_get_data_entry_field(reply, i, KWNET_ROW_NAME) ||
+        !kwnet_get_data_entry_field(reply, i, KWNET_ROW_SCORE) ||
+        !kwnet_get_data_entry_field(reply, i, KWNET_ROW_EXTRA))
       std::abort();
   kwnet_destroy_data(reply);
   return 0;

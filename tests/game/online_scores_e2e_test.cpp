@@ -15,6 +15,7 @@
 #include "game/obfuscate.h"
 #include "game/song_list.h"
 #include "net/leaderboard.h"
+#include "net/score_protocol.h"
 #include "tests/support/game_run.h"
 #include "tests/support/kwf_session.h"
 #include "tests/support/private_x_display.h"
@@ -73,7 +74,7 @@ struct OnlineScoresTest : ::testing::Test {
     ASSERT_TRUE(write_test_file(settings, "[Strumvale]\nscore_server_url=" + base_url + "\n"));
   }
   void seed(const char *name, int score) {
-    ASSERT_EQ(kwnet_upload_score((server.base_url + "kwnet2/leaderboards/insert.php").c_str(), "strumvale", "0.1",
+    ASSERT_EQ(kwnet_upload_score((server.base_url + KWNET_INSERT_SCRIPT).c_str(), "strumvale", "0.1",
                                  BOARD_MODE, song_id.c_str(), name,
                                  static_cast<unsigned long>(svl_obfuscate_value(score)), nullptr),
               1);
@@ -130,7 +131,7 @@ TEST_F(OnlineScoresTest, AGameUploadsItsScoreAndTheResultsShowTheTopTen) {
   EXPECT_EQ(game.out.find("failed to upload score"), std::string::npos) << game.out;
 
   std::unique_ptr<KWNET_LEADERBOARD, BOARD_DELETER> board(
-      kwnet_get_leaderboard((server.base_url + "kwnet2/leaderboards/query.php").c_str(), "strumvale", "0.1",
+      kwnet_get_leaderboard((server.base_url + KWNET_QUERY_SCRIPT).c_str(), "strumvale", "0.1",
                             BOARD_MODE, song_id.c_str(), 10, 0));
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->entries, 3);

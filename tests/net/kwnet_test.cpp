@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,25 +13,19 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "kwf/handle_template.h"
+#include "net/score_protocol.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace {
 
-struct DATA_DELETER {
-  void operator()(KWNET_DATA *data) const { kwnet_destroy_data(data); }
-};
-using DATA_PTR = std::unique_ptr<KWNET_DATA, DATA_DELETER>;
+using DATA_PTR = KWF_HANDLE<KWNET_DATA, kwnet_destroy_data>;
+using ARGUMENTS_PTR = KWF_HANDLE<KWNET_ARGUMENTS, kwnet_destroy_arguments>;
+using TEXT_PTR = KWF_HANDLE<char, std::free>;
 
-struct ARGUMENTS_DELETER {
-  void operator()(KWNET_ARGUMENTS *arguments) const { kwnet_destroy_arguments(arguments); }
-};
-using ARGUMENTS_PTR = std::unique_ptr<KWNET_ARGUMENTS, ARGUMENTS_DELETER>;
-
-struct TEXT_DELETER {
-  void operator()(char *text) const { std::free(text); }
-};
-using TEXT_PTR = std::unique_ptr<char, TEXT_DELETER>;
+const std::string INSERT_PATH = std::string("/") + KWNET_INSERT_SCRIPT;
+const std::string QUERY_PATH = std::string("/") + KWNET_QUERY_SCRIPT;
 
 // One field lookup and what it must give (nullopt: no such field).
 struct LOOKUP {
@@ -93,6 +86,8 @@ const PARSE_CASE PARSE_CASES[] = {
      {{0, "name", KEPT_TEXT}}, nullptr},
     {"LineWithoutColonIsNoField", "h\r\n\r\n name ann\r\n score: 5\r\n\r\n", true, "h", 1, 2,
      {{0, "name ann", std::nullopt}, {0, "name", std::nullopt}, {0, "score", "5"}}, nullptr},
+    {"EmptyNameIsStillAField", "h\r\n\r\n a: 1\r\n : v\r\n\r\n a: 2\r\n\r\n", true, "h", 2, 2,
+     {{0, "", "v"}, {1, "", std::nullopt}}, nullptr},
     {"LinesBeforeFirstEmptyLineAreSkipped", "h\r\n name: stray\r\n x: 1\r\n y: 2\r\n\r\n name: bo\r\n\r\n",
      true, "h", 1, 1, {{0, "name", "bo"}}, nullptr},
     {"ValueRightAfterColonLosesOneCharacter", "h\r\n\r\n score:1200\r\n\r\n", true, "h", 1, 1,
@@ -111,7 +106,16 @@ TEST_P(ReplyParseTest, GivesTheRecordsItShould) {
   EXPECT_EQ(data->header, c.header);
   ASSERT_EQ(data->entries, c.entries);
   EXPECT_EQ(data->entry == nullptr, c.entries == 0);
-  for (int i = 0; i < data->entries; i++) EXPECT_EQ(data->entry[i]->fields, c.fields) << i;
+  for (int i = 0; i < data->entries; i++) {
+    ASSERT_EQ(data->entry[i]->fields, c.fields) << i;
+    // Every slot, empty or not, is a field a caller may read.
+    for (int j = 0; j < c.fields; j++) {
+      const KWNET_DATA_FIELD *field = data->entry[i]->field[j];
+      ASSERT_NE(field, nullptr) << i << " " << j;
+      EXPECT_NE(field->name, nullptr) << i << " " << j;
+      EXPECT_NE(field->value, nullptr) << i << " " << j;
+    }
+  }
   for (const LOOKUP &lookup : c.lookups) {
     const char *value = kwnet_get_data_entry_field(data.get(), lookup.index, lookup.name);
     if (lookup.value)
@@ -130,6 +134,40 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplyParseTest, ::testing::ValuesIn(PARSE_CASE
 
 TEST(ReplyParse, NullTextGivesNull) { EXPECT_EQ(kwnet_get_data_from_string(nullptr), nullptr); }
 
+// Regression: a slot past a block's own lines, or of a line that holds no field, was a
+// null pointer, so a caller walking an entry's fields crashed on field[j]->name.
+struct EMPTY_SLOT_CASE {
+  const char *name;
+  std::string text;
+  int index;  // the entry
+  int slot;   // the empty slot in it
+};
+void PrintTo(const EMPTY_SLOT_CASE &c, std::ostream *out) { *out << c.name; }
+
+class EmptySlotTest : public ::testing::TestWithParam<EMPTY_SLOT_CASE> {};
+
+TEST_P(EmptySlotTest, IsAFieldWithNoNameAndNoValueThatNoLookupFinds) {
+  const EMPTY_SLOT_CASE &c = GetParam();
+  DATA_PTR data(kwnet_get_data_from_string(c.text.c_str()));
+  ASSERT_NE(data, nullptr);
+  ASSERT_LT(c.index, data->entries);
+  ASSERT_LT(c.slot, data->entry[c.index]->fields);
+  const KWNET_DATA_FIELD *field = data->entry[c.index]->field[c.slot];
+  ASSERT_NE(field, nullptr);
+  EXPECT_STREQ(field->name, "");
+  EXPECT_STREQ(field->value, "");
+  EXPECT_EQ(kwnet_get_data_entry_field(data.get(), c.index, ""), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, EmptySlotTest,
+    ::testing::Values(
+        EMPTY_SLOT_CASE{"PastAShorterBlock", "h\r\n\r\n a: 1\r\n b: 2\r\n\r\n a: 3\r\n\r\n", 1, 1},
+        EMPTY_SLOT_CASE{"EntryWithoutLines", "h\r\n\r\n a: 1\r\n\r\n\r\n", 1, 0},
+        EMPTY_SLOT_CASE{"LineWithoutColon", "h\r\n\r\n broken\r\n b: 2\r\n\r\n", 0, 0},
+        EMPTY_SLOT_CASE{"IndentOnly", "h\r\n\r\n b: 2\r\n \r\n\r\n", 0, 1}),
+    CASE_NAME());
+
 // One block of `lines` lines followed by `lines` empty entries: lines squared slots.
 std::string square_reply(int lines) {
   std::string text = "h\r\n\r\n";
@@ -147,6 +185,8 @@ TEST(ReplyParse, ReplyAskingForMillionsOfEmptySlotsIsRefused) {
   EXPECT_EQ(data->entries, 2000);
   EXPECT_EQ(data->entry[1999]->fields, 2000);
   EXPECT_STREQ(kwnet_get_data_entry_field(data.get(), 0, "a"), "1");
+  ASSERT_NE(data->entry[1999]->field[1999], nullptr);
+  EXPECT_STREQ(data->entry[1999]->field[1999]->name, "");
 }
 
 TEST(Arguments, ListHolds256AndRefusesMore) {
@@ -211,14 +251,13 @@ TEST_F(TransferTest, RequestUrlCarriesEscapedArgumentsInOrder) {
   ASSERT_TRUE(kwnet_add_argument(arguments.get(), "name", "a=b?c/d%"));
   ASSERT_TRUE(kwnet_add_argument(arguments.get(), "mode", "120"));
   ASSERT_TRUE(kwnet_add_argument(arguments.get(), "empty", ""));
-  DATA_PTR data(kwnet_get_data(server.url("/kwnet2/leaderboards/insert.php").c_str(),
-                               arguments.get()));
+  DATA_PTR data(kwnet_get_data(server.url(INSERT_PATH).c_str(), arguments.get()));
   ASSERT_NE(data, nullptr);
   EXPECT_STREQ(data->header, "ack");
   ASSERT_EQ(server.request_lines().size(), 1u);
   EXPECT_EQ(server.request_lines()[0],
-            "GET /kwnet2/leaderboards/insert.php?game=rock%20%26%20roll&name=a%3Db%3Fc%2Fd%25"
-            "&mode=120&empty= HTTP/1.1");
+            "GET " + INSERT_PATH +
+                "?game=rock%20%26%20roll&name=a%3Db%3Fc%2Fd%25&mode=120&empty= HTTP/1.1");
 }
 
 TEST_F(TransferTest, NoArgumentsMeansTheBareUrl) {
@@ -279,7 +318,7 @@ class OddReplyTest : public TransferTest, public ::testing::WithParamInterface<O
 
 TEST_P(OddReplyTest, GivesNull) {
   SCRIPTED_HTTP_SERVER server(GetParam().reply);
-  DATA_PTR data(kwnet_get_data(server.url("/kwnet2/leaderboards/query.php").c_str(), nullptr));
+  DATA_PTR data(kwnet_get_data(server.url(QUERY_PATH).c_str(), nullptr));
   EXPECT_EQ(data, nullptr);
 }
 
@@ -300,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Built in the test, not in the table: the table is made whenever the program starts.
 TEST_F(TransferTest, HundredMegabyteReplyWithoutEmptyLineGivesNull) {
   SCRIPTED_HTTP_SERVER server({http_reply(std::string(100u << 20, 'x')), 1 << 20});
-  EXPECT_EQ(kwnet_get_data(server.url("/kwnet2/leaderboards/query.php").c_str(), nullptr), nullptr);
+  EXPECT_EQ(kwnet_get_data(server.url(QUERY_PATH).c_str(), nullptr), nullptr);
 }
 
 TEST_F(TransferTest, NobodyListeningGivesNull) {

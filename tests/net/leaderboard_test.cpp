@@ -3,7 +3,6 @@
 #include "net/leaderboard.h"
 
 #include <climits>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,18 +10,18 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "kwf/handle_template.h"
 #include "net/kwnet.h"
+#include "net/score_protocol.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace {
 
-struct BOARD_DELETER {
-  void operator()(KWNET_LEADERBOARD *board) const { kwnet_destroy_leaderboard(board); }
-};
-using BOARD_PTR = std::unique_ptr<KWNET_LEADERBOARD, BOARD_DELETER>;
+using BOARD_PTR = KWF_HANDLE<KWNET_LEADERBOARD, kwnet_destroy_leaderboard>;
 
-const char *const QUERY_PATH = "/kwnet2/leaderboards/query.php";
+const std::string INSERT_PATH = std::string("/") + KWNET_INSERT_SCRIPT;
+const std::string QUERY_PATH = std::string("/") + KWNET_QUERY_SCRIPT;
 
 std::string row(const std::string &name, const std::string &score, const std::string &extra) {
   return " name: " + name + "\r\n score: " + score + "\r\n extra: " + extra + "\r\n\r\n";
@@ -87,7 +86,7 @@ TEST_P(DownloadRequestTest, SendsBoardKeysThenAscendThenLimit) {
   BOARD_PTR board(download(server, GetParam().count, GetParam().ascend, GetParam().mode));
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(server.request_lines().at(0),
-            std::string("GET ") + QUERY_PATH + "?" + GetParam().query + " HTTP/1.1");
+            "GET " + QUERY_PATH + "?" + GetParam().query + " HTTP/1.1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,6 +133,19 @@ TEST_F(LeaderboardTest, MissingFieldsKeepTheRowsOldValues) {
   EXPECT_STREQ(board->entry[0]->extra, "x0");
   EXPECT_STREQ(board->entry[1]->name, "player1");
   EXPECT_EQ(board->entry[1]->score, 7);
+}
+
+TEST_F(LeaderboardTest, ShortRowFillsOnlyItsOwnFields) {
+  // The second row's missing score and extra are empty slots of the reply.
+  SCRIPTED_HTTP_SERVER server(
+      {http_reply("leaderboard\r\n\r\n" + row("ann", "900", "fc") + " name: bo\r\n\r\n")});
+  BOARD_PTR board(download(server, 10));
+  ASSERT_NE(board, nullptr);
+  ASSERT_EQ(board->entries, 2);
+  EXPECT_STREQ(board->entry[0]->extra, "fc");
+  EXPECT_STREQ(board->entry[1]->name, "bo");
+  EXPECT_EQ(board->entry[1]->score, -1);
+  EXPECT_STREQ(board->entry[1]->extra, "");
 }
 
 // What a row's score text becomes.
@@ -221,12 +233,11 @@ class UploadRequestTest : public LeaderboardTest,
 TEST_P(UploadRequestTest, SendsItsArgumentsInOrder) {
   SCRIPTED_HTTP_SERVER server({http_reply("ack")});
   const UPLOAD_CASE &c = GetParam();
-  EXPECT_EQ(kwnet_upload_score(server.url("/kwnet2/leaderboards/insert.php").c_str(),
-                               "strumvale", "0.1", c.mode, "ABCDEF42", "Ann Lee", c.score,
-                               c.extra),
+  EXPECT_EQ(kwnet_upload_score(server.url(INSERT_PATH).c_str(), "strumvale", "0.1", c.mode,
+                               "ABCDEF42", "Ann Lee", c.score, c.extra),
             1);
   EXPECT_EQ(server.request_lines().at(0),
-            "GET /kwnet2/leaderboards/insert.php?game=strumvale&version=0.1&mode=" +
+            "GET " + INSERT_PATH + "?game=strumvale&version=0.1&mode=" +
                 std::string(c.mode) + "&option=ABCDEF42&name=Ann%20Lee&score=" + c.query +
                 " HTTP/1.1");
 }

@@ -18,6 +18,7 @@
 
 #include "net/kwnet.h"
 #include "net/leaderboard.h"
+#include "net/score_protocol.h"
 #include "tests/support/score_server_process.h"
 
 namespace {
@@ -97,7 +98,7 @@ class LoadTest : public ScoreStoreTest {
     for (int c = 0; c < CLIENTS; c++) {
       const SCORE_SERVER_PROCESS &server = servers[static_cast<size_t>(c) % servers.size()];
       clients.emplace_back(&LoadTest::run_client, this, c,
-                           server.base_url + "kwnet2/leaderboards/insert.php", uploads);
+                           server.base_url + KWNET_INSERT_SCRIPT, uploads);
     }
     for (std::thread &client : clients) client.join();
   }
@@ -105,11 +106,12 @@ class LoadTest : public ScoreStoreTest {
   // Queries every board and checks each acknowledged score against what is stored.
   // exact: nothing was lost in flight, so the stored best is the best acknowledged.
   void check_boards(bool exact) {
-    std::string query_url = servers[0].base_url + "kwnet2/leaderboards/query.php";
+    std::string query_url = servers[0].base_url + KWNET_QUERY_SCRIPT;
     int checked = 0;
     for (int board = 0; board < BOARDS; board++) {
       KWNET_LEADERBOARD *downloaded = kwnet_get_leaderboard(
-          query_url.c_str(), game.c_str(), "1", "13", option(board).c_str(), 100, 0);
+          query_url.c_str(), game.c_str(), "1", "13", option(board).c_str(),
+          KWNET_QUERY_LIMIT_MAX, 0);
       ASSERT_NE(downloaded, nullptr) << board;
       std::map<std::string, unsigned long> stored;
       for (int i = 0; i < downloaded->entries; i++)

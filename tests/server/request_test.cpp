@@ -7,13 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include "net/score_protocol.h"
 #include "tests/support/case_name.h"
+#include "tests/support/score_server_process.h"
 
 namespace {
 
-const std::string INSERT = "/scores/kwnet2/leaderboards/insert.php";
-const std::string QUERY = "/scores/kwnet2/leaderboards/query.php";
+const std::string INSERT = std::string("/scores/") + KWNET_INSERT_SCRIPT;
+const std::string QUERY = std::string("/scores/") + KWNET_QUERY_SCRIPT;
 const std::string BOARD = "game=strumvale&version=0.1&mode=13&option=ABCDEF42";
+
+// The path with every "." percent-encoded: the same script to a reader, not to the server.
+std::string encoded_dots(std::string path) {
+  for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot))
+    path.replace(dot, 1, "%2E");
+  return path;
+}
 
 struct CHECK_CASE {
   const char *name;
@@ -26,10 +35,11 @@ void PrintTo(const CHECK_CASE &c, std::ostream *out) { *out << c.name; }
 const CHECK_CASE CHECK_CASES[] = {
     {"Upload", INSERT + "?" + BOARD + "&name=ann&score=1200", SCORE_CHECK_ACCEPTED, ""},
     {"Query", QUERY + "?" + BOARD + "&limit=10", SCORE_CHECK_ACCEPTED, ""},
-    {"UnknownScript", "/scores/kwnet2/leaderboards/delete.php?" + BOARD, SCORE_CHECK_NOT_FOUND, ""},
-    {"OutsideThePrefix", "/kwnet2/leaderboards/query.php?" + BOARD, SCORE_CHECK_NOT_FOUND, ""},
-    {"EncodedPathIsNotTheScript", "/scores/kwnet2/leaderboards/query%2Ephp?" + BOARD,
+    {"UnknownScript", "/scores/" + score_script_folder() + "delete.php?" + BOARD,
      SCORE_CHECK_NOT_FOUND, ""},
+    {"OutsideThePrefix", std::string("/") + KWNET_QUERY_SCRIPT + "?" + BOARD, SCORE_CHECK_NOT_FOUND,
+     ""},
+    {"EncodedPathIsNotTheScript", encoded_dots(QUERY) + "?" + BOARD, SCORE_CHECK_NOT_FOUND, ""},
     {"ScriptWithTrailingSlash", QUERY + "/?" + BOARD, SCORE_CHECK_NOT_FOUND, ""},
     {"EveryArgumentMissing", INSERT, SCORE_CHECK_REFUSED, "missing game"},
     {"QueryWithoutBoard", QUERY + "?limit=5", SCORE_CHECK_REFUSED, "missing game"},
@@ -126,7 +136,7 @@ TEST(RequestCheck, UploadIsDecodedIntoTheRecord) {
 
 TEST(RequestCheck, LongestTextsFitTheirRecords) {
   SCORE_REQUEST request;
-  std::string key(SCORE_KEY_MAX, 'k'), text(SCORE_TEXT_MAX, 't');
+  std::string key(KWNET_BOARD_KEY_SIZE - 1, 'k'), text(KWNET_SCORE_TEXT_SIZE - 1, 't');
   ASSERT_EQ(score_check_request(INSERT + "?game=" + key + "&version=" + key + "&mode=" + key +
                                     "&option=" + key + "&name=" + text + "&score=0&extra=" + text,
                                 "/scores/", &request),
@@ -167,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Queries, QueryCheckTest,
 
 TEST(RequestCheck, RootPrefixServesTheScriptsAtTheTop) {
   SCORE_REQUEST request;
-  EXPECT_EQ(score_check_request("/kwnet2/leaderboards/query.php?" + BOARD, "/", &request),
+  EXPECT_EQ(score_check_request(std::string("/") + KWNET_QUERY_SCRIPT + "?" + BOARD, "/", &request),
             SCORE_CHECK_ACCEPTED);
-  EXPECT_EQ(score_check_request("//kwnet2/leaderboards/query.php?" + BOARD, "/", &request),
+  EXPECT_EQ(score_check_request(std::string("//") + KWNET_QUERY_SCRIPT + "?" + BOARD, "/", &request),
             SCORE_CHECK_NOT_FOUND);
 }
 

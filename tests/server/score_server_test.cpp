@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -12,17 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include "kwf/handle_template.h"
 #include "net/kwnet.h"
 #include "net/leaderboard.h"
+#include "net/score_protocol.h"
 #include "tests/support/case_name.h"
 #include "tests/support/score_server_process.h"
 
 namespace {
 
-struct BOARD_DELETER {
-  void operator()(KWNET_LEADERBOARD *board) const { kwnet_destroy_leaderboard(board); }
-};
-using BOARD_PTR = std::unique_ptr<KWNET_LEADERBOARD, BOARD_DELETER>;
+using BOARD_PTR = KWF_HANDLE<KWNET_LEADERBOARD, kwnet_destroy_leaderboard>;
+using TEXT_PTR = KWF_HANDLE<char, std::free>;
 
 using ROWS = std::vector<std::pair<std::string, int>>;
 
@@ -38,8 +37,8 @@ class ScoreServerTest : public ScoreStoreTest {
     ASSERT_TRUE(start_score_server(&server, args)) << server.run.out << server.run.err;
   }
 
-  std::string insert_url() const { return server.base_url + "kwnet2/leaderboards/insert.php"; }
-  std::string query_url() const { return server.base_url + "kwnet2/leaderboards/query.php"; }
+  std::string insert_url() const { return server.base_url + KWNET_INSERT_SCRIPT; }
+  std::string query_url() const { return server.base_url + KWNET_QUERY_SCRIPT; }
 
   int upload(const std::string &name, unsigned long score, const char *extra = nullptr,
              const char *mode = "13") {
@@ -55,10 +54,8 @@ class ScoreServerTest : public ScoreStoreTest {
   }
 
   static std::string raw_reply(const std::string &url) {
-    char *text = kwnet_get_raw_data(url.c_str(), nullptr);
-    std::string reply = text ? text : "(no reply)";
-    std::free(text);
-    return reply;
+    TEXT_PTR text(kwnet_get_raw_data(url.c_str(), nullptr));
+    return text ? text.get() : "(no reply)";
   }
 
   BOARD_PTR board(int count = 10, int ascend = 0, const char *mode = "13") {
@@ -166,7 +163,7 @@ TEST_P(ScoreServerTest, HostileRequestsLeaveTheBoardAsItWas) {
       {"percent garbage", insert_url() + "?" + board_keys + "&name=%G1&score=9"},
       {"reply injection", insert_url() + "?" + board_keys + "&name=x%0D%0A%0D%0A%20name:%20y&score=9"},
       {"score with SQL", insert_url() + "?" + board_keys + "&name=z&score=9%20OR%201=1"},
-      {"unknown script", server.base_url + "kwnet2/leaderboards/delete.php?" + board_keys},
+      {"unknown script", server.base_url + score_script_folder() + "delete.php?" + board_keys},
       {"limit with SQL", query_url() + "?" + board_keys + "&limit=1;DELETE%20FROM%20scores"},
   };
   for (const auto &[what, url] : refused)

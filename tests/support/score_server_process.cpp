@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include "net/score_protocol.h"
 #include "tests/support/test_services.h"
 
 namespace {
@@ -69,3 +70,8 @@ std::string test_store_name(TEST_STORE store) {
 }
 
 void PrintTo(TEST_STORE store, std::ostream *out) { *out << test_store_name(store); }
+
+std::string score_script_folder(void) {
+  std::string script = KWNET_QUERY_SCRIPT;
+  return script.substr(0, script.rfind('/') + 1);
+}

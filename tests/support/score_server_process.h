@@ -22,6 +22,10 @@ bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::str
 // Sends signal_number (SIGTERM: a clean stop, SIGKILL: a crash) and waits for the end.
 void stop_score_server(SCORE_SERVER_PROCESS *server, int signal_number);
 
+// The folder of the two score scripts below the base URL, ending in "/": a script put
+// beside them is one the server must not know.
+std::string score_script_folder(void);
+
 enum TEST_STORE { TEST_STORE_SQLITE, TEST_STORE_POSTGRESQL };
 
 // Base of the tests that run the server on each store: starts libcurl, skips the

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <string_view>
 
 #include "game/song.h"
 #include "game/song_list.h"
+#include "kwf/handle.h"
+#include "kwf/utf8.h"
 #include "midi/io_allegro.h"
 
 namespace {
@@ -29,41 +31,14 @@ void append_number(std::string &out, double value) {
 
 void append_number(std::string &out, long long value) { out += std::to_string(value); }
 
-// Length of the well-formed UTF-8 sequence at `text`, or 0 when it is not one.
-size_t utf8_sequence_length(const unsigned char *text) {
-  unsigned char lead = text[0];
-  size_t length;
-  uint32_t code;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  for (size_t i = 1; i < length; i++) {
-    if ((text[i] & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (text[i] & 0x3F);
-  }
-  bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  if (overlong || surrogate || code > 0x10FFFF) return 0;
-  return length;
-}
-
 // A JSON string. MIDI texts carry no declared encoding: well-formed UTF-8 passes
 // through, any other byte is taken as Latin-1, so the output is always valid JSON.
 void append_string(std::string &out, const char *text) {
   out += '"';
-  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  std::string_view all(text);
   char escape[8];
-  for (size_t i = 0; bytes[i];) {
-    unsigned char c = bytes[i];
+  for (size_t i = 0; i < all.size();) {
+    auto c = static_cast<unsigned char>(all[i]);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
@@ -77,7 +52,7 @@ void append_string(std::string &out, const char *text) {
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       out += escape;
     } else if (c >= 0x80) {
-      size_t length = utf8_sequence_length(bytes + i);
+      size_t length = kwf_utf8_sequence_length(all.substr(i));
       if (length > 0) {
         out.append(text + i, length);
         i += length;
@@ -190,12 +165,10 @@ int main(int argc, char **argv) {
   if (!al_init()) return fail("cannot start Allegro");
   mfk_io_set_allegro_driver();
 
-  std::unique_ptr<ALLEGRO_PATH, decltype(&al_destroy_path)> ini(
-      al_create_path_for_directory(folder), al_destroy_path);
+  KWF_PATH_HANDLE ini(al_create_path_for_directory(folder));
   if (!ini) return fail(std::string("cannot use the folder \"") + folder + "\"");
   al_set_path_filename(ini.get(), "song.ini");
-  std::unique_ptr<SVL_SONG, decltype(&svl_destroy_song)> song(svl_load_song(ini.get()),
-                                                              svl_destroy_song);
+  KWF_HANDLE<SVL_SONG, svl_destroy_song> song(svl_load_song(ini.get()));
   if (!song)
     return fail(std::string("cannot load the chart of \"") + folder +
                 "\" (its notes.mid and song.ini must both be readable)");
