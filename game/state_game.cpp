@@ -277,8 +277,8 @@ SVL_PLAYER_REPORT svl_game_judge(SVL_GAME *game, unsigned guitar_down) {
   int now = judged_tick(game);
   if (game->autoplay) guitar_down = svl_autoplay_get_down(player, track, &game->input, now);
   game->input = svl_update_player_input(game->input, guitar_down);
-  svl_player_detect_visible_beats(player, game->song, now, game->speed);
   SVL_PLAYER_REPORT report = svl_player_logic(player, track, &game->input, now, game->speed, game->no_fail);
+  svl_player_detect_visible_beats(player, game->song, now, game->speed);
   apply_instrument_change(game->song_audio, track, report.instrument);
   return report;
 }

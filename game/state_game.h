@@ -74,9 +74,9 @@ void svl_game_start_clock(SVL_GAME *game, double first_stream_length);
 
 // The judgement of one tick for the first player, shared by the game screen, the A/V
 // set-up, the headless judge and the tests: the input snapshot from `guitar_down` (bit b
-// for guitar binding b; in a bot's game the bot's bits instead), the beat-marker range,
-// the rules at now = position - av_delay, and the instrument's gain from their report
-// (when the song has audio). Returns the report; an empty one without a note list.
+// for guitar binding b; in a bot's game the bot's bits instead), the rules at now =
+// position - av_delay, the beat-marker range, and the instrument's gain from the rules'
+// report (when the song has audio). Returns the report; an empty one without a note list.
 SVL_PLAYER_REPORT svl_game_judge(SVL_GAME *game, unsigned guitar_down);
 
 // One tick of play, shared by the game screen and the headless judge: judgement on
