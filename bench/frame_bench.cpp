@@ -75,7 +75,7 @@ struct FULL_BOARD {
     // The board's note range only moves forward: play (badly) up to the moment.
     game->no_fail = 1;
     while (game->position < now + game->av_delay) {
-      svl_player_logic(game);
+      svl_game_judge(game, 0);
       game->position++;
     }
   }

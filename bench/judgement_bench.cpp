@@ -1,6 +1,7 @@
-// Cost of one judgement tick (the autoplay bot's input plus svl_player_logic) on the
-// densest list of the packaged real songs and on generated charts of 1,000 to 100,000
-// notes at the same density: the cost per tick must not grow with the chart's length.
+// Cost of one judgement tick of a bot's game (the bot's down bits, the input snapshot,
+// the beat range and the rules: svl_game_judge) on the densest list of the packaged real
+// songs and on generated charts of 1,000 to 100,000 notes at the same density: the cost
+// per tick must not grow with the chart's length. No input, display or audio device.
 #include <allegro5/allegro.h>
 #include <benchmark/benchmark.h>
 
@@ -8,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/autoplay.h"
-#include "game/controller.h"
 #include "game/song.h"
+#include "game/state_game.h"
 #include "game/state_game_player.h"
 #include "midi/io_allegro.h"
 #include "tests/support/real_songs.h"
@@ -22,14 +22,15 @@ namespace {
 
 // Runs one tick per iteration, starting the chart over (untimed) when it is done.
 void run_ticks(benchmark::State &state, SVL_GAME *game, int first_tick, int last_tick) {
-  game->player[0].controller->input_mode = SVL_INPUT_MODE_AUTOPLAY;
+  game->autoplay = 1;
   game->position = first_tick;
+  SVL_PLAYER *player = &game->player[0];
   for (auto _ : state) {
-    svl_autoplay_logic(game);
-    svl_player_logic(game);
+    svl_game_judge(game, 0);
     if (++game->position > last_tick) {
       state.PauseTiming();
-      svl_initialize_player(game);
+      svl_initialize_player(player, svl_get_player_track(game->song, player), 0);
+      game->input = SVL_PLAYER_INPUT{};
       game->position = first_tick;
       state.ResumeTiming();
     }
@@ -74,11 +75,11 @@ void BM_JudgementTickDensestRealList(benchmark::State &state) {
   int last_tick = list.notes[list.note_count - 1]->start + list.notes[list.note_count - 1]->length + 100;
   svl_song_mark_beats(song, last_tick / 60.0);
 
-  TEST_GAME test({});  // only its guitar and game record; the real chart replaces its own
+  TEST_GAME test({});  // only its game record; the real chart replaces its own
   test.game->song = song;
   test.player().track = densest.track;
   test.player().difficulty = densest.difficulty;
-  svl_initialize_player(test.game.get());
+  svl_initialize_player(&test.player(), &list, 0);
   run_ticks(state, test.game.get(), song->beat[0]->start, last_tick);
   state.counters["notes"] = list.note_count;
   state.counters["notes_per_second"] = densest.notes_per_second;

@@ -98,9 +98,9 @@ void draw_beat_lines(const BOARD_FRAME &frame) {
 }
 
 void draw_fret_buttons(const BOARD_FRAME &frame) {
-  const KWF_CONTROLLER *guitar = frame.player->controller ? frame.player->controller->controller : nullptr;
   for (int fret = 0; fret < SVL_GUITAR_FRETS; fret++) {
-    bool lit = !frame.game->paused && guitar && fret < guitar->binding_count && guitar->state[fret].down;
+    // Lit by the frets judged, so a bot's game shows the bot's hands.
+    bool lit = !frame.game->paused && (frame.game->input.held >> fret & 1u);
     draw_on_lane(frame, frame.game->fret_button_bitmap[fret], lit ? WHITE : GREY, fret, 0.0f);
   }
 }

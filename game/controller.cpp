@@ -1,5 +1,5 @@
-// The game's guitar controller: creation with its stored or default bindings, and the
-// per-tick read (devices, touch lanes, or update only for code that feeds it).
+// The game's guitar controller: creation with its stored or default bindings, the
+// per-tick read (devices or touch lanes) and its down bits.
 // Depends on kwf/controller.h and the framework's key and touch tables (kwf/kwf.h).
 #include "game/controller.h"
 
@@ -53,4 +53,13 @@ void svl_read_controller(SVL_CONTROLLER_HOLDER *controller_state) {
   else if (controller_state->input_mode == SVL_INPUT_MODE_TOUCH)
     read_touch_lanes(controller);
   kwf_update_controller(controller);
+}
+
+unsigned svl_get_guitar_down(const SVL_CONTROLLER_HOLDER *controller_state) {
+  if (!controller_state || !controller_state->controller) return 0;
+  const KWF_CONTROLLER *controller = controller_state->controller;
+  unsigned down = 0;
+  for (int i = 0; i < SVL_GUITAR_BINDINGS && i < controller->binding_count; i++)
+    if (controller->state[i].down) down |= 1u << i;
+  return down;
 }

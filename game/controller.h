@@ -26,10 +26,6 @@ constexpr int SVL_GUITAR_FRETS = 5;  // lanes of the chart and the board, green 
 // input_mode values.
 constexpr int SVL_INPUT_MODE_DEVICES = 0;  // read the bound devices (the game's mode)
 constexpr int SVL_INPUT_MODE_TOUCH = 1;    // frets from touch lanes at the bottom of the screen
-// In the remaining modes a program writes `down` itself and svl_read_controller only
-// turns it into the other states.
-constexpr int SVL_INPUT_MODE_AUTOPLAY = 2;  // the autoplay bot plays (game/autoplay)
-constexpr int SVL_INPUT_MODE_FED = 3;       // a test or a recorded input feeds the guitar
 
 struct SVL_CONTROLLER_HOLDER {
   KWF_CONTROLLER *controller;  // the guitar
@@ -46,5 +42,11 @@ KWF_CONTROLLER *svl_create_guitar(const ALLEGRO_CONFIG *config);
 void svl_set_default_guitar_bindings(KWF_CONTROLLER *controller);
 
 // The one call per logic tick: reads the guitar according to input_mode and updates
-// its states. Does nothing without a controller.
+// its states. In any other mode it only updates them from their `down`. Does nothing
+// without a controller.
 void svl_read_controller(SVL_CONTROLLER_HOLDER *controller_state);
+
+// The guitar's bindings that are down as of the last read: bit b for binding b (the
+// SVL_GUITAR_* numbers), what the judgement's input snapshot is made from. 0 without a
+// controller.
+unsigned svl_get_guitar_down(const SVL_CONTROLLER_HOLDER *controller_state);

@@ -19,7 +19,7 @@ struct SVL_DIRECT_PLAY {
   char folder[SVL_DIRECT_PLAY_PATH_SIZE];  // the song folder, absolute
   int track;                               // MIDI track of the chart
   int difficulty;                          // 0 to 3
-  bool autoplay;                           // the bot plays (input mode autoplay)
+  bool autoplay;                           // the bot plays (the game's autoplay flag)
   bool no_fail;                            // misses cost no life
   bool frame_times;                        // time every frame of the song
   SVL_SONG *song;                          // owned until the game takes it
@@ -33,7 +33,7 @@ struct SVL_DIRECT_PLAY {
 int svl_parse_direct_play(int argc, char **argv, SVL_DIRECT_PLAY *play);
 
 // Starts the game of a parsed direct play on the instance the game has set up: the
-// profile, the song's identifier, the guitar's input mode, the game screen. False after
+// profile, the song's identifier, who plays (bot or guitar), the game screen. False after
 // printing "failed to initialize game". The game takes the chart either way.
 bool svl_start_direct_play(SVL_INSTANCE *instance, SVL_DIRECT_PLAY *play);
 

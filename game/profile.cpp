@@ -1,14 +1,20 @@
 // Profiles: loading with compaction, the first-run "Guest", saving (and removing the
-// files a compaction left behind), appending, and safe copies of a profile's name.
+// files a compaction left behind), appending, safe copies of a profile's name, and a
+// song's stored scores.
 // Depends on Allegro 5 (configuration files, file interface state), kwf/kwf.h (the
-// user data folder, kwf_get_filename) and kwf/safe_save.h (saves that never cut a file).
+// user data folder, kwf_get_filename), kwf/safe_save.h (saves that never cut a file)
+// and game/obfuscate.h (the best score is stored scrambled).
 #include "game/profile.h"
 
 #include <bit>  // std::popcount: numbers held by kept files
+#include <cerrno>
+#include <climits>
+#include <cmath>  // std::isfinite: a stored accuracy
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "game/obfuscate.h"
 #include "kwf/config_table.h"
 #include "kwf/kwf.h"
 #include "kwf/safe_save.h"
@@ -18,6 +24,8 @@ constexpr const char *SETTINGS_SECTION = "Settings";
 constexpr const char *NAME_KEY = "Name";
 constexpr const char *FIRST_RUN_NAME = "Guest";
 constexpr const char *NAMELESS_NAME = "Unknown";
+constexpr int SCORE_KEY_SIZE = 64;
+constexpr int SCORE_VALUE_SIZE = 32;
 
 // Profiles live on the real disk whatever file interface the rest of the program uses.
 struct STANDARD_FILES {
@@ -166,4 +174,71 @@ void svl_copy_profile_name(char *area, int size, const char *name) {
   }
   std::memcpy(area, name, length);
   area[length] = '\0';
+}
+
+// A song's score key: "<name>_<track>_<difficulty>".
+static void song_score_key(char *key, int size, const char *name, int track, int difficulty) {
+  std::snprintf(key, size, "%s_%d_%d", name, track, difficulty);
+}
+
+static const char *song_score_value(const SVL_PROFILE *profile, const char *song_id, const char *name, int track,
+                                    int difficulty) {
+  char key[SCORE_KEY_SIZE];
+  song_score_key(key, sizeof key, name, track, difficulty);
+  return al_get_config_value(profile->config, song_id, key);
+}
+
+static void set_song_score_value(SVL_PROFILE *profile, const char *song_id, const char *name, int track,
+                                 int difficulty, const char *value) {
+  char key[SCORE_KEY_SIZE];
+  song_score_key(key, sizeof key, name, track, difficulty);
+  al_set_config_value(profile->config, song_id, key, value);
+}
+
+// A stored whole number (leading digits, as written); false when there is none or it
+// does not fit an int.
+static bool read_whole_number(const char *value, int *number) {
+  if (!value) return false;
+  char *end = nullptr;
+  errno = 0;
+  long parsed = std::strtol(value, &end, 10);
+  if (end == value || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) return false;
+  *number = static_cast<int>(parsed);
+  return true;
+}
+
+bool svl_profile_load_song_scores(const SVL_PROFILE *profile, const char *song_id, int track, int difficulty,
+                                  SVL_PROFILE_SONG_SCORES *scores) {
+  *scores = SVL_PROFILE_SONG_SCORES{false, 0, 0, -1.0, false};
+  if (!profile || !profile->config || !song_id) return false;
+  int scrambled = 0;
+  if (read_whole_number(song_score_value(profile, song_id, "high_score", track, difficulty), &scrambled)) {
+    scores->has_high_score = true;
+    scores->high_score = svl_unobfuscate_value(scrambled);
+  }
+  read_whole_number(song_score_value(profile, song_id, "platinum", track, difficulty), &scores->platinum);
+  if (const char *accuracy = song_score_value(profile, song_id, "accuracy", track, difficulty)) {
+    char *end = nullptr;
+    double parsed = std::strtod(accuracy, &end);
+    if (end != accuracy && std::isfinite(parsed)) scores->accuracy = parsed;
+  }
+  const char *full_combo = song_score_value(profile, song_id, "fc", track, difficulty);
+  scores->full_combo = full_combo && std::strcmp(full_combo, "1") == 0;
+  return true;
+}
+
+bool svl_profile_save_song_scores(SVL_PROFILE *profile, const char *song_id, int track, int difficulty,
+                                  const SVL_PROFILE_SONG_SCORES *scores) {
+  if (!profile || !profile->config || !song_id) return false;
+  char value[SCORE_VALUE_SIZE];
+  if (scores->has_high_score) {
+    std::snprintf(value, sizeof value, "%d", svl_obfuscate_value(scores->high_score));
+    set_song_score_value(profile, song_id, "high_score", track, difficulty, value);
+  }
+  std::snprintf(value, sizeof value, "%d", scores->platinum);
+  set_song_score_value(profile, song_id, "platinum", track, difficulty, value);
+  std::snprintf(value, sizeof value, "%5.2f", scores->accuracy);
+  set_song_score_value(profile, song_id, "accuracy", track, difficulty, value);
+  if (scores->full_combo) set_song_score_value(profile, song_id, "fc", track, difficulty, "1");
+  return true;
 }

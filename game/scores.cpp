@@ -13,38 +13,26 @@
 
 namespace {
 
-constexpr int KEY_SIZE = 64;
-constexpr int VALUE_SIZE = 32;
 
 // The script's URL below the server's base URL, which may or may not end in "/".
 std::string script_url(const std::string &base, const char *script) {
   return base.empty() || base.back() == '/' ? base + script : base + "/" + script;
 }
 
-void store(ALLEGRO_CONFIG *config, const char *section, const char *name, const SVL_PLAYER *player,
-           const char *value) {
-  char key[KEY_SIZE];
-  std::snprintf(key, sizeof key, "%s_%d_%d", name, player->track, player->difficulty);
-  al_set_config_value(config, section, key, value);
-}
-
 }  // namespace
 
 void svl_store_game_scores(SVL_GAME *game) {
   SVL_PLAYER *player = &game->player[0];
-  if (game->autoplay || !player->profile || !player->profile->config || !game->song_id) return;
-  ALLEGRO_CONFIG *config = player->profile->config;
-  char value[VALUE_SIZE];
-  if (player->score > player->high_score) {
+  if (game->autoplay) return;
+  SVL_PROFILE_SONG_SCORES scores{};
+  scores.has_high_score = player->score > player->high_score;
+  scores.high_score = player->score;
+  scores.platinum = player->platinum;
+  scores.accuracy = player->accuracy;
+  scores.full_combo = player->full_combo != 0;
+  if (svl_profile_save_song_scores(player->profile, game->song_id, player->track, player->difficulty, &scores) &&
+      scores.has_high_score)
     player->high_score = player->score;
-    std::snprintf(value, sizeof value, "%d", svl_obfuscate_value(player->score));
-    store(config, game->song_id, "high_score", player, value);
-  }
-  std::snprintf(value, sizeof value, "%d", player->platinum);
-  store(config, game->song_id, "platinum", player, value);
-  std::snprintf(value, sizeof value, "%5.2f", player->accuracy);
-  store(config, game->song_id, "accuracy", player, value);
-  if (player->full_combo) store(config, game->song_id, "fc", player, "1");
 }
 
 void svl_exchange_game_scores(const SVL_GAME *game, KWNET_LEADERBOARD **leaderboard) {

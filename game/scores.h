@@ -13,11 +13,12 @@ struct KWNET_LEADERBOARD;
 constexpr const char *SVL_SCORE_SERVER_KEY = "score_server_url";
 constexpr int SVL_LEADERBOARD_ROWS = 10;
 
-// Writes, into the section `song_id` of player slot 0's profile, with t = track and
-// d = difficulty: "high_score_t_d" (scrambled) only when the score beats `high_score`
-// (which then takes the score), "platinum_t_d", "accuracy_t_d" ("%5.2f") and, after a
-// full combo, "fc_t_d" = "1" (never removed). Nothing for a bot's game, or without a
-// profile or song identifier. The profile reaches the disk when the profiles are saved.
+// Writes (svl_profile_save_song_scores), into the section `song_id` of player slot 0's
+// profile, with t = track and d = difficulty: "high_score_t_d" (scrambled) only when
+// the score beats `high_score` (which then takes the score), "platinum_t_d",
+// "accuracy_t_d" ("%5.2f") and, after a full combo, "fc_t_d" = "1" (never removed).
+// Nothing for a bot's game, or without a profile or song identifier. The profile
+// reaches the disk when the profiles are saved.
 void svl_store_game_scores(SVL_GAME *game);
 
 // With a score server set: uploads player slot 0's scrambled score (when above 0 and not

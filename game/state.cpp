@@ -23,8 +23,6 @@ namespace {
 void end_game(SVL_INSTANCE *instance) {
   svl_store_game_scores(&instance->game);
   svl_exchange_game_scores(&instance->game, &instance->leaderboard);
-  // The results and every screen after them are played with the player's own devices.
-  instance->controller_state.input_mode = SVL_INPUT_MODE_DEVICES;
   svl_set_pointer_visible(true);
   instance->state = SVL_STATE_RESULTS;
   if (svl_is_direct_play()) svl_print_direct_play_results(instance);

@@ -43,7 +43,8 @@ void store_delay(int av_delay) {
 void svl_state_av_setup_logic(SVL_INSTANCE *instance) {
   SVL_GAME *game = &instance->game;
   TAPS taps = take_taps();
-  svl_player_logic(game);
+  svl_read_controller(game->player[0].controller);
+  svl_game_judge(game, svl_get_guitar_down(game->player[0].controller));
   if (kwf_key[ALLEGRO_KEY_UP] || taps.up) {
     game->av_delay++;
     kwf_key[ALLEGRO_KEY_UP] = false;

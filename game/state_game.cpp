@@ -1,6 +1,8 @@
-// The game screen: starting a game (textures, atlas, audio, player, clock), the tick of
-// play shared with the headless judge, the pause menu with its five-second rewind, the
-// frame (studio, board, progress bar, heads-up text) and the release of it all.
+// The game screen: starting a game (textures, atlas, audio, player, clock), the
+// judgement (the guitar's snapshot fed to the rules, the instrument's gain from their
+// report) and the tick of play shared with the headless judge, the pause menu with its
+// five-second rewind, the frame (studio, board, progress bar, heads-up text) and the
+// release of it all.
 #include "game/state_game.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "game/controller.h"
 #include "game/gui.h"
 #include "game/instance.h"
+#include "game/profile.h"
 #include "kwf/debug.h"
 #include "kwf/gui.h"
 #include "kwf/kwf.h"
@@ -121,6 +124,15 @@ void release_game_media(SVL_GAME *game) {
 
 bool audio_device_up() { return (kwf_flags & KWF_WANT_AUDIO) != 0; }
 
+// Silences (gain 0) or restores (gain 1) the played instrument. A song with a single
+// mixed stream is never silenced, or the whole song would drop out.
+void apply_instrument_change(SVL_SONG_AUDIO *audio, const SVL_SONG_TRACK *track, int change) {
+  if (change == SVL_INSTRUMENT_UNCHANGED || !audio || audio->stream_count <= 1 || track->stream < 0 ||
+      track->stream >= SVL_SONG_AUDIO_MAX_STREAMS || !audio->stream[track->stream])
+    return;
+  svl_set_song_audio_stream_gain(audio, track->stream, change == SVL_INSTRUMENT_RESTORED ? 1.0f : 0.0f);
+}
+
 void clear_back_keys() {
   kwf_key[ALLEGRO_KEY_ESCAPE] = false;
   kwf_key[ALLEGRO_KEY_BACK] = false;
@@ -143,6 +155,8 @@ bool song_is_over(const SVL_GAME *game) {
   return game->player[0].life < 1 || game->position >= end;
 }
 
+int judged_tick(const SVL_GAME *game) { return game->position - game->av_delay; }
+
 bool pause_requested(const SVL_GAME *game) {
   const SVL_CONTROLLER_HOLDER *holder = game->player[0].controller;
   const KWF_CONTROLLER *guitar = holder ? holder->controller : nullptr;
@@ -158,7 +172,7 @@ void pause_game(SVL_GAME *game) {
   game->position = game->rewind_position;
   svl_set_song_audio_position(game->song_audio,
                               game->position > 0 ? static_cast<double>(game->position) / SVL_TICKS_PER_SECOND : 0.0);
-  svl_player_reset_beat_markers(game, 0);
+  svl_player_reset_beat_markers(&game->player[0], game->song, judged_tick(game), game->speed);
   game->pause_menu->selected = -1;
   kwf_select_next_gui_element(game->pause_menu);
   game->paused = 1;
@@ -231,11 +245,12 @@ bool svl_game_initialize(SVL_GAME *game, const ALLEGRO_PATH *path, SVL_INSTANCE 
   // A song whose audio is missing or broken still plays, silently, to its chart's end.
   if (game->song_audio->length <= 0.0) game->song_audio->length = chart_seconds(game);
 
-  // The bot feeds the guitar itself; everyone else plays the bound devices.
-  if (game->player[0].controller)
-    game->player[0].controller->input_mode = game->autoplay ? SVL_INPUT_MODE_AUTOPLAY : SVL_INPUT_MODE_DEVICES;
   kwf_debug_message("\tInitializing player...\n");
-  svl_initialize_player(game);
+  SVL_PLAYER *player = &game->player[0];
+  SVL_PROFILE_SONG_SCORES stored{};
+  svl_profile_load_song_scores(player->profile, game->song_id, player->track, player->difficulty, &stored);
+  svl_initialize_player(player, svl_get_player_track(game->song, player), stored.high_score);
+  game->input = SVL_PLAYER_INPUT{};
   kwf_debug_message("\tGenerating beat markers...\n");
   svl_song_mark_beats(game->song, game->song_audio->length);
   svl_game_start_clock(game, svl_get_song_audio_length(game->song_audio));
@@ -255,15 +270,27 @@ void svl_game_start_clock(SVL_GAME *game, double first_stream_length) {
   game->paused = 0;
 }
 
-void svl_game_play_tick(SVL_GAME *game) {
-  svl_autoplay_logic(game);
-  svl_player_logic(game);
+SVL_PLAYER_REPORT svl_game_judge(SVL_GAME *game, unsigned guitar_down) {
+  SVL_PLAYER *player = &game->player[0];
+  SVL_SONG_TRACK *track = svl_get_player_track(game->song, player);
+  if (!track) return SVL_PLAYER_REPORT{};
+  int now = judged_tick(game);
+  if (game->autoplay) guitar_down = svl_autoplay_get_down(player, track, &game->input, now);
+  game->input = svl_update_player_input(game->input, guitar_down);
+  SVL_PLAYER_REPORT report = svl_player_logic(player, track, &game->input, now, game->speed, game->no_fail);
+  svl_player_detect_visible_beats(player, game->song, now, game->speed);
+  apply_instrument_change(game->song_audio, track, report.instrument);
+  return report;
+}
+
+void svl_game_play_tick(SVL_GAME *game, unsigned guitar_down) {
+  svl_game_judge(game, guitar_down);
   apply_speed_keys(game);
 
   if (song_is_over(game)) {
     svl_set_song_audio_playing(game->song_audio, false);
     kwf_debug_message("svl_game_get_player_results() enter\n");
-    svl_game_get_player_results(game);
+    svl_game_get_player_results(&game->player[0], svl_get_player_track(game->song, &game->player[0]));
     kwf_debug_message("svl_game_get_player_results() exit\n");
     game->done = 1;
     clear_back_keys();
@@ -282,12 +309,15 @@ void svl_game_play_tick(SVL_GAME *game) {
 }
 
 void svl_game_logic(SVL_GAME *game) {
+  SVL_CONTROLLER_HOLDER *guitar = game->player[0].controller;
   if (game->paused) {
     // Escape does nothing here: the player leaves the pause through "Resume" or "Quit".
-    svl_title_menu_logic(game->pause_menu, game->player[0].controller, 0, false, game);
+    svl_title_menu_logic(game->pause_menu, guitar, 0, false, game);
+    game->input = svl_update_player_input(game->input, svl_get_guitar_down(guitar));
     return;
   }
-  svl_game_play_tick(game);
+  svl_read_controller(guitar);
+  svl_game_play_tick(game, svl_get_guitar_down(guitar));
   if (!game->done && pause_requested(game)) pause_game(game);
 }
 
@@ -309,7 +339,7 @@ int menu_proc_paused_quit(void *data, int, KWF_GUI *) {
   SVL_GAME *game = static_cast<SVL_GAME *>(data);
   SVL_PLAYER *player = &game->player[0];
   // True figures over what was played; a song left early earns no record and no combo.
-  svl_game_get_player_results(game);
+  svl_game_get_player_results(player, svl_get_player_track(game->song, player));
   player->platinum = 0;
   player->full_combo = 0;
   game->done = 1;

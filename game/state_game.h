@@ -36,6 +36,8 @@ struct SVL_GAME {
   KWF_PRIMITIVES_CACHE *primitives_cache;  // owned: sustain tails
   KWF_GUI *pause_menu;                     // owned: "Paused", "Resume", "Quit"
   SVL_PLAYER player[SVL_MAX_PLAYERS];      // only the first plays
+  SVL_PLAYER_INPUT input;                  // the first player's guitar as last judged (the bot's
+                                           // in a bot's game)
   int position;                            // ticks since the song audio started; negative in the count-in
   int rewind_position;                     // where play resumes after a pause
   unsigned char paused;
@@ -54,11 +56,11 @@ constexpr int SVL_GAME_REWIND_TICKS = 5 * SVL_TICKS_PER_SECOND;
 // ends this long before the song does, so the last notes are still judged.
 constexpr double SVL_GAME_SILENT_TAIL_SECONDS = 3.0;
 
-// Starts a game whose `song`, `song_id` and first player's `profile`, `controller`,
-// `track` and `difficulty` the caller has set (and `autoplay`, which puts the guitar in
-// the bot's input mode, else in the devices' mode): the pause menu (in the instance's large
-// font), the 21 board textures (17 packed into an atlas), the song audio of the folder
-// of `path` (any file of the song folder), the primitive batch, the player, the beat
+// Starts a game whose `song`, `song_id`, `autoplay` and first player's `profile`,
+// `controller`, `track` and `difficulty` the caller has set: the pause menu (in the
+// instance's large font), the 21 board textures (17 packed into an atlas), the song audio
+// of the folder of `path` (any file of the song folder), the primitive batch, the player
+// with the best score its profile keeps for this chart, a clear input snapshot, the beat
 // markers, the speed and the clock at the first count-in beat. A song without readable
 // audio plays silently to its chart's end. The logic timer is stopped meanwhile.
 // False when something could not be made: everything made is released again, but the
@@ -70,15 +72,26 @@ bool svl_game_initialize(SVL_GAME *game, const ALLEGRO_PATH *path, SVL_INSTANCE 
 // point on the first beat marker, and clears `done` and `paused`.
 void svl_game_start_clock(SVL_GAME *game, double first_stream_length);
 
-// One tick of play, shared by the game screen and the headless judge: the autoplay bot
-// (in its input mode), judgement, the speed keys, the end of the song (life below 1 or
+// The judgement of one tick for the first player, shared by the game screen, the A/V
+// set-up, the headless judge and the tests: the input snapshot from `guitar_down` (bit b
+// for guitar binding b; in a bot's game the bot's bits instead), the rules at now =
+// position - av_delay, the beat-marker range, and the instrument's gain from the rules'
+// report (when the song has audio). Returns the report; an empty one without a note list.
+SVL_PLAYER_REPORT svl_game_judge(SVL_GAME *game, unsigned guitar_down);
+
+// One tick of play, shared by the game screen and the headless judge: judgement on
+// `guitar_down` (svl_game_judge), the speed keys, the end of the song (life below 1 or
 // the song's time over: audio stopped, statistics computed, `done` set), the start of
 // the song audio once the clock reaches 0 (seeked to the clock when a long song delay
 // puts the first beat after 0; only with an audio device), and the clock's advance.
-void svl_game_play_tick(SVL_GAME *game);
+// Needs a started game (song and song audio set).
+void svl_game_play_tick(SVL_GAME *game, unsigned guitar_down);
 
-// One tick of the game screen: the pause menu while paused, else a tick of play and the
-// pause keys (Escape, Back or the menu binding), which stop the audio and rewind.
+// One tick of the game screen, which reads the first player's guitar once: while paused
+// the pause menu (which reads it), else a tick of play on its down bits and the pause
+// keys (Escape, Back or the guitar's menu binding), which stop the audio and rewind. The
+// input snapshot follows the guitar while paused too, so a strum that moved through the
+// menu is not taken for a new one when play resumes.
 void svl_game_logic(SVL_GAME *game);
 
 // One frame: the studio, the board, the progress bar, the heads-up text in the

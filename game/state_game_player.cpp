@@ -1,23 +1,14 @@
-// Player judgement and scoring: the per-tick rules that turn guitar input and the game
-// clock into grades, streak, multiplier, life and score, the visible note and beat
-// ranges of the board, and the end-of-song statistics.
-// Depends on the chart (game/song), song audio (stream gain), the guitar controller
-// (game/controller, kwf/controller) and profiles with score scrambling.
+// Player judgement and scoring: the per-tick rules that turn a snapshot of the guitar
+// and the game clock into grades, streak, multiplier, life and score, the visible note
+// and beat ranges of the board, and the end-of-song statistics.
+// Depends on the chart (game/song) and the guitar's binding numbers (game/controller).
 #include "game/state_game_player.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 #include "game/controller.h"
-#include "game/obfuscate.h"
-#include "game/profile.h"
 #include "game/song.h"
-#include "game/song_audio.h"
-#include "game/state_game.h"
-#include "kwf/controller.h"
 
 namespace {
 
@@ -29,18 +20,18 @@ constexpr int MAX_STRUM_LIFE_GAIN = 4;       // a strummed hit restores at most 
 constexpr int HELD_GROUP_STRUM_POINTS = 30;  // a note held while strumming on
 constexpr int SUSTAIN_POINTS = 5;            // a held sustain note, per tick
 
-constexpr int HIGH_SCORE_KEY_SIZE = 64;
+constexpr unsigned FRET_BITS = (1u << SVL_GUITAR_FRETS) - 1;
 
-SVL_SONG_TRACK *player_track(const SVL_SONG *song, const SVL_PLAYER *player) {
-  if (!song || player->track < 0 || player->track >= SVL_SONG_MAX_TRACKS || player->difficulty < 0 ||
-      player->difficulty >= SVL_SONG_MAX_DIFFICULTIES)
-    return nullptr;
-  return const_cast<SVL_SONG_TRACK *>(&song->track[player->track][player->difficulty]);
-}
+// One tick's judgement: the rules' view of the moment and what they have reported so far.
+struct TICK {
+  SVL_PLAYER *player;
+  SVL_SONG_TRACK *track;
+  const SVL_PLAYER_INPUT *input;
+  int now;
+  SVL_PLAYER_REPORT report;
+};
 
 int note_count(const SVL_SONG_TRACK *track) { return track && track->notes ? track->note_count : 0; }
-
-int current_tick(const SVL_GAME *game) { return game->position - game->av_delay; }
 
 int note_offset(const SVL_SONG_TRACK *track, int index, int now) {
   return track->notes[index]->start - now;
@@ -65,33 +56,12 @@ int multiplier_for_streak(int streak) {
   return std::min(streak / HITS_PER_MULTIPLIER_STEP + 1, MAX_MULTIPLIER);
 }
 
-int held_mask(const SVL_PLAYER *player) {
-  if (!player->controller || !player->controller->controller) return 0;
-  const KWF_CONTROLLER *guitar = player->controller->controller;
-  int mask = 0;
-  for (int fret = 0; fret < SVL_GUITAR_FRETS && fret < guitar->binding_count; fret++)
-    if (guitar->state[fret].held) mask |= 1 << fret;
-  return mask;
-}
+int held_frets(const SVL_PLAYER_INPUT *input) { return static_cast<int>(input->held & FRET_BITS); }
 
-bool strummed(const SVL_PLAYER *player) {
-  if (!player->controller || !player->controller->controller) return false;
-  const KWF_CONTROLLER *guitar = player->controller->controller;
-  if (guitar->binding_count <= SVL_GUITAR_STRUM_FAST) return false;
-  const KWF_CONTROLLER_STATE *state = guitar->state;
+bool strummed(const SVL_PLAYER_INPUT *input) {
   // The strum-fast input strums both when it goes down and when it comes up.
-  return state[SVL_GUITAR_STRUM_DOWN].pressed || state[SVL_GUITAR_STRUM_UP].pressed ||
-         state[SVL_GUITAR_STRUM_FAST].pressed || state[SVL_GUITAR_STRUM_FAST].released;
-}
-
-// Silences (gain 0) or restores (gain 1) the played instrument. A song with a single
-// mixed stream is never silenced, or the whole song would drop out.
-void set_instrument_audible(SVL_GAME *game, const SVL_SONG_TRACK *track, bool audible) {
-  SVL_SONG_AUDIO *audio = game->song_audio;
-  if (!audio || audio->stream_count <= 1 || track->stream < 0 ||
-      track->stream >= SVL_SONG_AUDIO_MAX_STREAMS || !audio->stream[track->stream])
-    return;
-  svl_set_song_audio_stream_gain(audio, track->stream, audible ? 1.0f : 0.0f);
+  return (input->pressed & (1u << SVL_GUITAR_STRUM_DOWN | 1u << SVL_GUITAR_STRUM_UP | 1u << SVL_GUITAR_STRUM_FAST)) ||
+         (input->released & 1u << SVL_GUITAR_STRUM_FAST);
 }
 
 // Marks every note of a hit group with the grade of the group's first note.
@@ -104,6 +74,13 @@ void mark_hit(SVL_SONG_TRACK *track, const int *notes, int count, int grade) {
   }
 }
 
+void report_hit(SVL_PLAYER_REPORT *report, const int *notes, int count, int grade) {
+  report->hit_grade = grade;
+  report->hit_note = notes[0];
+  report->hit_note_count = count;
+  report->instrument = SVL_INSTRUMENT_RESTORED;
+}
+
 void copy_group(int *to, int *to_count, const int *from, int from_count) {
   std::copy(from, from + from_count, to);
   *to_count = from_count;
@@ -114,20 +91,20 @@ int visible_at(double ticks_ahead_head, double ticks_ahead_tail, double speed) {
   return ticks_ahead_tail * speed > SVL_BOARD_NEAR ? SVL_VISIBLE_ON_BOARD : SVL_VISIBLE_PASSED;
 }
 
-void detect_visible_notes(SVL_GAME *game, SVL_PLAYER *player, const SVL_SONG_TRACK *track) {
+void detect_visible_notes(SVL_PLAYER *player, const SVL_SONG_TRACK *track, int now, double speed) {
   int end = note_count(track) - 1;
   if (end < 0) return;
   if (player->first_visible_note < 0) {
-    if (svl_player_note_visible(game, 0) != SVL_VISIBLE_ON_BOARD) return;
+    if (svl_player_note_visible(track, 0, now, speed) != SVL_VISIBLE_ON_BOARD) return;
     player->first_visible_note = 0;
     player->last_visible_note = 0;
   }
   while (player->first_visible_note < end &&
-         svl_player_note_visible(game, player->first_visible_note) == SVL_VISIBLE_PASSED)
+         svl_player_note_visible(track, player->first_visible_note, now, speed) == SVL_VISIBLE_PASSED)
     player->first_visible_note++;
   // The range ends on the first note not yet reached.
   while (player->last_visible_note < end &&
-         svl_player_note_visible(game, player->last_visible_note) == SVL_VISIBLE_ON_BOARD)
+         svl_player_note_visible(track, player->last_visible_note, now, speed) == SVL_VISIBLE_ON_BOARD)
     player->last_visible_note++;
 }
 
@@ -154,37 +131,42 @@ void find_candidates(SVL_PLAYER *player, const SVL_SONG_TRACK *track, int now) {
 
 // A strum while a hammer-on group is held confirms it, unless the next group fits the
 // frets as well and is at least as close to the strike line.
-bool strum_confirms_hammer_on(const SVL_SONG *song, const SVL_PLAYER *player, const SVL_SONG_TRACK *track,
-                              int now) {
+bool strum_confirms_hammer_on(const TICK &tick) {
+  const SVL_PLAYER *player = tick.player;
   if (player->hit_note_count <= 0 || !player->hopo_hit ||
-      !svl_player_check_notes(song, player, player->hit_note, player->hit_note_count))
+      !svl_player_check_notes(tick.track, tick.input, player->hit_note, player->hit_note_count))
     return false;
   if (player->next_note_count > 0 &&
-      svl_player_check_notes(song, player, player->next_note, player->next_note_count) &&
-      std::abs(note_offset(track, player->next_note[0], now)) <=
-          std::abs(note_offset(track, player->hit_note[0], now)))
+      svl_player_check_notes(tick.track, tick.input, player->next_note, player->next_note_count) &&
+      std::abs(note_offset(tick.track, player->next_note[0], tick.now)) <=
+          std::abs(note_offset(tick.track, player->hit_note[0], tick.now)))
     return false;
   return true;
 }
 
 // Returns how many earlier candidate groups a strum passed over (they count as misses).
-int judge_strum(SVL_GAME *game, SVL_PLAYER *player, SVL_SONG_TRACK *track, int now) {
-  const SVL_SONG *song = game->song;
-  if (strum_confirms_hammer_on(song, player, track, now)) {
+int judge_strum(TICK &tick) {
+  SVL_PLAYER *player = tick.player;
+  SVL_SONG_TRACK *track = tick.track;
+  if (strum_confirms_hammer_on(tick)) {
     player->score -= player->hopo_score;
     player->hopo_hit = 0;
-    int grade = grade_for_offset(note_offset(track, player->hit_note[0], now));
+    int grade = grade_for_offset(note_offset(track, player->hit_note[0], tick.now));
     for (int i = 0; i < player->hit_note_count; i++) track->notes[player->hit_note[i]]->grade = grade;
     player->score += player->hit_note_count * points_for_grade(grade) * player->multiplier;
+    tick.report.hit_grade = grade;
+    tick.report.hit_note = player->hit_note[0];
+    tick.report.hit_note_count = player->hit_note_count;
+    tick.report.regraded = true;
     return 0;
   }
   player->score += HELD_GROUP_STRUM_POINTS * player->hit_note_count * player->multiplier;
   for (int k = 0; k < player->candidate_count; k++) {
     const SVL_PLAYER_NOTE_GROUP *group = &player->candidate[k];
-    if (!svl_player_check_notes(song, player, group->note, group->count)) continue;
-    set_instrument_audible(game, track, true);
-    int grade = grade_for_offset(note_offset(track, group->note[0], now));
+    if (!svl_player_check_notes(track, tick.input, group->note, group->count)) continue;
+    int grade = grade_for_offset(note_offset(track, group->note[0], tick.now));
     mark_hit(track, group->note, group->count, grade);
+    report_hit(&tick.report, group->note, group->count, grade);
     copy_group(player->hit_note, &player->hit_note_count, group->note, group->count);
     player->multiplier = multiplier_for_streak(player->streak);
     player->miss_chain = 0;
@@ -193,11 +175,13 @@ int judge_strum(SVL_GAME *game, SVL_PLAYER *player, SVL_SONG_TRACK *track, int n
     player->score += group->count * points_for_grade(grade) * player->multiplier;
     player->life = std::min(player->life + std::min(player->streak, MAX_STRUM_LIFE_GAIN), MAX_LIFE);
     copy_group(player->next_note, &player->next_note_count, group->note, group->count);
-    svl_player_get_next_notes(song, player);
+    svl_player_get_next_notes(track, player);
+    tick.report.passed_groups = k;
     return k;
   }
   // A strum with nothing to hit breaks the streak but costs no life.
-  set_instrument_audible(game, track, false);
+  tick.report.stray_strum = true;
+  tick.report.instrument = SVL_INSTRUMENT_SILENCED;
   player->hit_note_count = 0;
   player->streak = 0;
   player->multiplier = 1;
@@ -205,37 +189,40 @@ int judge_strum(SVL_GAME *game, SVL_PLAYER *player, SVL_SONG_TRACK *track, int n
   return 0;
 }
 
-void hold_sustain(const SVL_SONG *song, SVL_PLAYER *player, SVL_SONG_TRACK *track, int now) {
+void hold_sustain(const TICK &tick) {
+  SVL_PLAYER *player = tick.player;
   if (player->hit_note_count <= 0) return;
-  const SVL_SONG_NOTE *first = track->notes[player->hit_note[0]];
-  if (now > first->start + first->length) {
+  const SVL_SONG_NOTE *first = tick.track->notes[player->hit_note[0]];
+  if (tick.now > first->start + first->length) {
     player->hit_note_count = 0;
     return;
   }
   // A hammer-on chord may be held with lower frets down, as it could be taken.
   bool held = first->hopo
-                  ? svl_player_check_notes_lenient(song, player, player->hit_note, player->hit_note_count)
-                  : svl_player_check_notes(song, player, player->hit_note, player->hit_note_count);
+                  ? svl_player_check_notes_lenient(tick.track, tick.input, player->hit_note, player->hit_note_count)
+                  : svl_player_check_notes(tick.track, tick.input, player->hit_note, player->hit_note_count);
   if (!held) {
     player->hit_note_count = 0;
     return;
   }
-  if (first->start > now) return;
-  for (int i = 0; i < player->hit_note_count; i++) track->notes[player->hit_note[i]]->played_to = now;
+  if (first->start > tick.now) return;
+  for (int i = 0; i < player->hit_note_count; i++) tick.track->notes[player->hit_note[i]]->played_to = tick.now;
   player->multiplier = multiplier_for_streak(player->streak);
   player->score += SUSTAIN_POINTS * player->hit_note_count * player->multiplier;
 }
 
-void try_hammer_on(SVL_GAME *game, SVL_PLAYER *player, SVL_SONG_TRACK *track, int now, int misses) {
+void try_hammer_on(TICK &tick, int misses) {
+  SVL_PLAYER *player = tick.player;
+  SVL_SONG_TRACK *track = tick.track;
   if (player->next_note_count <= 0 || player->streak <= 0 || misses != 0) return;
   if (!track->notes[player->next_note[0]]->hopo) return;
-  int offset = note_offset(track, player->next_note[0], now);
+  int offset = note_offset(track, player->next_note[0], tick.now);
   if (offset < -SVL_HIT_WINDOW || offset > SVL_HIT_WINDOW) return;
-  if (!svl_player_check_notes_lenient(game->song, player, player->next_note, player->next_note_count))
-    return;
-  set_instrument_audible(game, track, true);
+  if (!svl_player_check_notes_lenient(track, tick.input, player->next_note, player->next_note_count)) return;
   int grade = grade_for_offset(offset);
   mark_hit(track, player->next_note, player->next_note_count, grade);
+  report_hit(&tick.report, player->next_note, player->next_note_count, grade);
+  tick.report.hammer_on = true;
   copy_group(player->hit_note, &player->hit_note_count, player->next_note, player->next_note_count);
   player->hopo_hit = 1;
   player->multiplier = multiplier_for_streak(player->streak);
@@ -246,38 +233,35 @@ void try_hammer_on(SVL_GAME *game, SVL_PLAYER *player, SVL_SONG_TRACK *track, in
   player->hopo_score = points;
   // A hammer-on restores the whole streak in life, not capped as a strummed hit is.
   player->life = std::min(player->life + player->streak, MAX_LIFE);
-  svl_player_get_next_notes(game->song, player);
+  svl_player_get_next_notes(track, player);
 }
 
-void apply_misses(SVL_GAME *game, SVL_PLAYER *player, int misses) {
+void apply_misses(SVL_PLAYER *player, int misses, bool no_fail) {
   if (misses <= 0) return;
   player->streak = 0;
   player->multiplier = 1;
   player->full_combo = 0;
   for (int i = 0; i < misses; i++) {
     player->miss_chain = std::min(player->miss_chain + 1, MAX_MISS_CHAIN);
-    if (!game->no_fail) player->life -= player->miss_chain;
+    if (!no_fail) player->life -= player->miss_chain;
   }
-}
-
-// The stored best score; 0 when the key is absent or not a number.
-int read_high_score(const SVL_GAME *game, const SVL_PLAYER *player) {
-  if (!player->profile || !player->profile->config || !game->song_id) return 0;
-  char key[HIGH_SCORE_KEY_SIZE];
-  std::snprintf(key, sizeof key, "high_score_%d_%d", player->track, player->difficulty);
-  const char *value = al_get_config_value(player->profile->config, game->song_id, key);
-  if (!value) return 0;
-  char *end = nullptr;
-  errno = 0;
-  long number = std::strtol(value, &end, 10);
-  if (end == value || errno == ERANGE || number < INT_MIN || number > INT_MAX) return 0;
-  return svl_unobfuscate_value(static_cast<int>(number));
 }
 
 }  // namespace
 
-void svl_initialize_player(SVL_GAME *game) {
-  SVL_PLAYER *player = &game->player[0];
+SVL_PLAYER_INPUT svl_update_player_input(SVL_PLAYER_INPUT previous, unsigned down) {
+  // A binding is pressed and released for exactly the one tick after it changes.
+  return {down, down & ~previous.held, ~down & previous.held};
+}
+
+SVL_SONG_TRACK *svl_get_player_track(const SVL_SONG *song, const SVL_PLAYER *player) {
+  if (!song || player->track < 0 || player->track >= SVL_SONG_MAX_TRACKS || player->difficulty < 0 ||
+      player->difficulty >= SVL_SONG_MAX_DIFFICULTIES)
+    return nullptr;
+  return const_cast<SVL_SONG_TRACK *>(&song->track[player->track][player->difficulty]);
+}
+
+void svl_initialize_player(SVL_PLAYER *player, const SVL_SONG_TRACK *track, int high_score) {
   player->hit_note_count = 0;
   player->streak = 0;
   player->multiplier = 1;
@@ -285,7 +269,7 @@ void svl_initialize_player(SVL_GAME *game) {
   player->miss_chain = 0;
   player->full_combo = 1;
   player->score = 0;
-  player->high_score = read_high_score(game, player);
+  player->high_score = high_score;
   player->platinum = 0;
   // Statistics of an earlier game must not show after a game quit before its end.
   player->hopo_hit = 0;
@@ -301,11 +285,10 @@ void svl_initialize_player(SVL_GAME *game) {
   player->last_visible_beat = -1;
   player->next_note[0] = -1;
   player->next_note_count = 1;
-  svl_player_get_next_notes(game->song, player);
+  svl_player_get_next_notes(track, player);
 }
 
-bool svl_player_get_next_notes(const SVL_SONG *song, SVL_PLAYER *player) {
-  const SVL_SONG_TRACK *track = player_track(song, player);
+bool svl_player_get_next_notes(const SVL_SONG_TRACK *track, SVL_PLAYER *player) {
   int count = note_count(track);
   int index = 0;
   if (player->next_note_count > 0 && player->next_note[player->next_note_count - 1] >= 0) {
@@ -325,8 +308,7 @@ bool svl_player_get_next_notes(const SVL_SONG *song, SVL_PLAYER *player) {
   return true;
 }
 
-int svl_player_get_chord_mask(const SVL_SONG *song, const SVL_PLAYER *player, const int *notes, int count) {
-  const SVL_SONG_TRACK *track = player_track(song, player);
+int svl_player_get_chord_mask(const SVL_SONG_TRACK *track, const int *notes, int count) {
   int mask = 0;
   for (int i = 0; track && i < count; i++) {
     int fret = track->notes[notes[i]]->fret;
@@ -340,95 +322,87 @@ bool svl_player_is_lenient_match(int chord, int held) {
   return (held & chord) == chord && 2 * chord >= held;
 }
 
-bool svl_player_check_notes(const SVL_SONG *song, const SVL_PLAYER *player, const int *notes, int count) {
-  if (!player_track(song, player)) return false;
-  return held_mask(player) == svl_player_get_chord_mask(song, player, notes, count);
+bool svl_player_check_notes(const SVL_SONG_TRACK *track, const SVL_PLAYER_INPUT *input, const int *notes,
+                            int count) {
+  if (!track) return false;
+  return held_frets(input) == svl_player_get_chord_mask(track, notes, count);
 }
 
-bool svl_player_check_notes_lenient(const SVL_SONG *song, const SVL_PLAYER *player, const int *notes,
-                                    int count) {
-  if (!player_track(song, player)) return false;
-  return svl_player_is_lenient_match(svl_player_get_chord_mask(song, player, notes, count),
-                                     held_mask(player));
+bool svl_player_check_notes_lenient(const SVL_SONG_TRACK *track, const SVL_PLAYER_INPUT *input,
+                                    const int *notes, int count) {
+  if (!track) return false;
+  return svl_player_is_lenient_match(svl_player_get_chord_mask(track, notes, count), held_frets(input));
 }
 
-int svl_player_note_visible(const SVL_GAME *game, int index) {
-  const SVL_SONG_TRACK *track = player_track(game->song, &game->player[0]);
+int svl_player_note_visible(const SVL_SONG_TRACK *track, int index, int now, double speed) {
   if (index < 0 || index >= note_count(track)) return SVL_VISIBLE_PASSED;
   const SVL_SONG_NOTE *note = track->notes[index];
-  int now = current_tick(game);
-  return visible_at(note->start - now, note->start + note->length - now, game->speed);
+  return visible_at(note->start - now, note->start + note->length - now, speed);
 }
 
-int svl_player_beat_visible(const SVL_GAME *game, int index) {
-  if (!game->song || !game->song->beat || index < 0 || index >= game->song->beat_count)
-    return SVL_VISIBLE_PASSED;
-  int ahead = game->song->beat[index]->start - current_tick(game);
-  return visible_at(ahead, ahead, game->speed);
+int svl_player_beat_visible(const SVL_SONG *song, int index, int now, double speed) {
+  if (!song || !song->beat || index < 0 || index >= song->beat_count) return SVL_VISIBLE_PASSED;
+  int ahead = song->beat[index]->start - now;
+  return visible_at(ahead, ahead, speed);
 }
 
-void svl_player_detect_visible_beats(SVL_GAME *game, int player_slot) {
-  if (player_slot < 0 || player_slot >= SVL_MAX_PLAYERS || !game->song || !game->song->beat) return;
-  SVL_PLAYER *player = &game->player[player_slot];
-  int end = game->song->beat_count - 1;
+void svl_player_detect_visible_beats(SVL_PLAYER *player, const SVL_SONG *song, int now, double speed) {
+  if (!song || !song->beat) return;
+  int end = song->beat_count - 1;
   if (end < 0) return;
   if (player->first_visible_beat < 0) {
     // Both ends stay on real markers even when none is on the board yet, so the board
     // can always index them.
     int first = 0;
-    while (first < end && svl_player_beat_visible(game, first) != SVL_VISIBLE_ON_BOARD) first++;
+    while (first < end && svl_player_beat_visible(song, first, now, speed) != SVL_VISIBLE_ON_BOARD) first++;
     player->first_visible_beat = first;
     player->last_visible_beat = first;
   }
   while (player->first_visible_beat < end &&
-         svl_player_beat_visible(game, player->first_visible_beat) == SVL_VISIBLE_PASSED)
+         svl_player_beat_visible(song, player->first_visible_beat, now, speed) == SVL_VISIBLE_PASSED)
     player->first_visible_beat++;
   while (player->last_visible_beat < end &&
-         svl_player_beat_visible(game, player->last_visible_beat) == SVL_VISIBLE_ON_BOARD)
+         svl_player_beat_visible(song, player->last_visible_beat, now, speed) == SVL_VISIBLE_ON_BOARD)
     player->last_visible_beat++;
 }
 
-void svl_player_reset_beat_markers(SVL_GAME *game, int player_slot) {
-  if (player_slot < 0 || player_slot >= SVL_MAX_PLAYERS) return;
-  game->player[player_slot].first_visible_beat = -1;
-  game->player[player_slot].last_visible_beat = -1;
-  svl_player_detect_visible_beats(game, player_slot);
+void svl_player_reset_beat_markers(SVL_PLAYER *player, const SVL_SONG *song, int now, double speed) {
+  player->first_visible_beat = -1;
+  player->last_visible_beat = -1;
+  svl_player_detect_visible_beats(player, song, now, speed);
 }
 
-void svl_player_logic(SVL_GAME *game) {
-  SVL_PLAYER *player = &game->player[0];
-  SVL_SONG_TRACK *track = player_track(game->song, player);
-  if (!track) return;
-  int now = current_tick(game);
+SVL_PLAYER_REPORT svl_player_logic(SVL_PLAYER *player, SVL_SONG_TRACK *track, const SVL_PLAYER_INPUT *input,
+                                   int now, double speed, bool no_fail) {
+  TICK tick{player, track, input, now, {}};
+  if (!track) return tick.report;
   int misses = 0;
 
-  detect_visible_notes(game, player, track);
-  svl_player_detect_visible_beats(game, 0);
+  detect_visible_notes(player, track, now, speed);
 
   // At most one group is declared missed per tick.
   if (player->next_note_count > 0 && note_offset(track, player->next_note[0], now) < -SVL_HIT_WINDOW) {
-    set_instrument_audible(game, track, false);
+    tick.report.missed_groups = 1;
+    tick.report.instrument = SVL_INSTRUMENT_SILENCED;
     for (int i = 0; i < player->next_note_count; i++)
       track->notes[player->next_note[i]]->grade = SVL_GRADE_MISSED;
-    svl_player_get_next_notes(game->song, player);
+    svl_player_get_next_notes(track, player);
     misses = 1;
   }
 
   find_candidates(player, track, now);
-  if (player->controller) svl_read_controller(player->controller);
 
-  if (strummed(player)) {
-    misses += judge_strum(game, player, track, now);
+  if (strummed(input)) {
+    misses += judge_strum(tick);
   } else {
-    hold_sustain(game->song, player, track, now);
-    try_hammer_on(game, player, track, now, misses);
+    hold_sustain(tick);
+    try_hammer_on(tick, misses);
   }
-  apply_misses(game, player, misses);
+  apply_misses(player, misses, no_fail);
+  return tick.report;
 }
 
-void svl_game_get_player_results(SVL_GAME *game) {
-  SVL_PLAYER *player = &game->player[0];
-  const SVL_SONG_TRACK *track = player_track(game->song, player);
+void svl_game_get_player_results(SVL_PLAYER *player, const SVL_SONG_TRACK *track) {
   int count = note_count(track);
   player->notes_judged = player->notes_hit = player->notes_missed = 0;
   player->notes_perfect = player->notes_good = player->notes_bad = 0;

@@ -407,18 +407,11 @@ void keep_scroll_in_bounds(const SVL_INSTANCE *instance) {
 
 // The profile's best score for the entry at the list's track and difficulty.
 bool stored_best_score(const SVL_INSTANCE *instance, const SVL_SONG_LIST_ENTRY *entry, int *score) {
-  const SVL_PROFILE *profile = instance->game.player[0].profile;
-  if (!profile || !profile->config) return false;
-  char key[KEY_SIZE];
-  std::snprintf(key, sizeof key, "high_score_%d_%d", instance->list_score_track, instance->list_score_difficulty);
-  const char *value = al_get_config_value(profile->config, entry->id, key);
-  if (!value) return false;
-  char *end = nullptr;
-  errno = 0;
-  long number = std::strtol(value, &end, 10);
-  if (end == value || errno == ERANGE || number < INT_MIN || number > INT_MAX) return false;
-  *score = svl_unobfuscate_value(static_cast<int>(number));
-  return true;
+  SVL_PROFILE_SONG_SCORES stored{};
+  svl_profile_load_song_scores(instance->game.player[0].profile, entry->id, instance->list_score_track,
+                               instance->list_score_difficulty, &stored);
+  *score = stored.high_score;
+  return stored.has_high_score;
 }
 
 void draw_header(const SVL_INSTANCE *instance, ALLEGRO_FONT *font, float right) {

@@ -7,21 +7,19 @@
 #include <ostream>
 #include <vector>
 
+#include "game/controller.h"
 #include "game/state_game_player.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_game.h"
 
 namespace {
 
-// Plays the whole chart with the bot, one tick at a time as the game screen does.
+// Plays the whole chart in a bot's game, one tick at a time as the game screen does;
+// the guitar is never touched.
 void autoplay(TEST_GAME &test) {
-  test.holder.input_mode = SVL_INPUT_MODE_AUTOPLAY;
+  test.game->autoplay = 1;
   int end = test.notes.back().start + test.notes.back().length + 60;
-  while (test.now() <= end) {
-    svl_autoplay_logic(test.game.get());
-    svl_player_logic(test.game.get());
-    test.game->position++;
-  }
+  while (test.now() <= end) test.step(0);
 }
 
 int count_groups(const std::vector<TEST_NOTE> &chart) {
@@ -49,7 +47,7 @@ TEST_P(Autoplay, EveryNoteIsPerfect) {
   EXPECT_EQ(p.streak, count_groups(c.chart)) << c.name;
   EXPECT_EQ(p.full_combo, 1) << c.name;
   EXPECT_EQ(p.life, 100) << c.name;
-  svl_game_get_player_results(test.game.get());
+  svl_game_get_player_results(&test.player(), test.track());
   EXPECT_EQ(p.platinum, 5) << c.name;
 }
 
@@ -75,14 +73,27 @@ TEST(Autoplay, HoldsASustainToItsEnd) {
   EXPECT_EQ(test.player().score, 60 + 30 * 5 + 60);
 }
 
-TEST(Autoplay, LeavesAGuitarInAnotherModeAlone) {
-  TEST_GAME test({{SVL_GUITAR_RED_FRET, 100}});
-  test.set_now(100);
-  test.guitar->state[SVL_GUITAR_ORANGE_FRET].down = true;
-  svl_autoplay_logic(test.game.get());
-  EXPECT_FALSE(test.guitar->state[SVL_GUITAR_RED_FRET].down);
-  EXPECT_FALSE(test.guitar->state[SVL_GUITAR_STRUM_DOWN].down);
-  EXPECT_TRUE(test.guitar->state[SVL_GUITAR_ORANGE_FRET].down);
+TEST(Autoplay, PlaysTheDueGroupWithAFreshStrumEachTime) {
+  TEST_GAME test({{SVL_GUITAR_RED_FRET, 100}, {SVL_GUITAR_BLUE_FRET, 100}});
+  SVL_PLAYER_INPUT previous{};
+  unsigned red_blue = 1u << SVL_GUITAR_RED_FRET | 1u << SVL_GUITAR_BLUE_FRET;
+  EXPECT_EQ(svl_autoplay_get_down(&test.player(), test.track(), &previous, 99), 0u) << "not yet due";
+  EXPECT_EQ(svl_autoplay_get_down(&test.player(), test.track(), &previous, 100),
+            red_blue | 1u << SVL_GUITAR_STRUM_DOWN);
+  previous.held = 1u << SVL_GUITAR_STRUM_DOWN;
+  EXPECT_EQ(svl_autoplay_get_down(&test.player(), test.track(), &previous, 100),
+            red_blue | 1u << SVL_GUITAR_STRUM_UP)
+      << "strum down is still held, so the other strum goes down";
+}
+
+// The bot stands in only in a bot's game; anyone else's down bits are judged as given.
+TEST(Autoplay, PlaysOnlyInABotsGame) {
+  for (unsigned char bot : {0, 1}) {
+    TEST_GAME test({{SVL_GUITAR_RED_FRET, 100}});
+    test.game->autoplay = bot;
+    test.idle_until(100 + SVL_HIT_WINDOW + 2, ORANGE);  // through the tick it would be missed
+    EXPECT_EQ(test.notes[0].grade, bot ? SVL_GRADE_PERFECT : SVL_GRADE_MISSED) << (bot ? "bot" : "player");
+  }
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(BoardTest, OneFrameDrawsTheFarthest170Tails) {
 TEST_F(BoardTest, ButtonsLightWhileTheirFretIsDownButNotWhilePaused) {
   SVL_GAME *game = start({{SVL_GUITAR_YELLOW_FRET, 900}}, 200);
   for (ALLEGRO_BITMAP *&button : game->fret_button_bitmap) button = game->note_bitmap[0];  // white
-  test->guitar->state[SVL_GUITAR_RED_FRET].down = true;
+  game->input = svl_update_player_input({}, 1u << SVL_GUITAR_RED_FRET);  // judged with red down
   struct PAUSE_CASE {
     unsigned char paused;
     unsigned red_button;

@@ -1,6 +1,6 @@
 // Profiles on disk in a private HOME: the first run, compaction, no ghost profiles after
 // renumbering or removal, appending up to the limit, bad files, unreadable files kept
-// (as an unprivileged user), and safe name copies.
+// (as an unprivileged user), safe name copies, and a song's stored scores.
 #include "game/profile.h"
 
 #include <filesystem>
@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/obfuscate.h"
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
@@ -19,9 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ProfilesPtr = std::unique_ptr<SVL_PROFILES, decltype(&svl_destroy_profiles)>;
+using ProfilesPtr = KWF_HANDLE<SVL_PROFILES, svl_destroy_profiles>;
 
-ProfilesPtr load() { return ProfilesPtr(svl_load_profiles(), svl_destroy_profiles); }
+ProfilesPtr load() { return ProfilesPtr(svl_load_profiles()); }
 
 std::string profile_file(int number) {
   return std::string(al_path_cstr(kwf_data_path, ALLEGRO_NATIVE_PATH_SEP)) + "profile" +
@@ -276,6 +278,100 @@ TEST(ProfileNameTest, CopiesAreCutAtWholeCharacters) {
   char area[8] = "xx";
   svl_copy_profile_name(area, sizeof area, nullptr);
   EXPECT_STREQ(area, "");
+}
+
+// ---- A song's stored scores -------------------------------------------------------
+
+// A profile held in memory, with the keys of song "abc123" written as a test gives them.
+struct SongScoresTest : ::testing::Test {
+  KWF_CONFIG_HANDLE config{al_create_config()};
+  SVL_PROFILE profile{config.get(), "Tester"};
+
+  void SetUp() override { ASSERT_NE(config, nullptr); }
+  void store(const char *key, const char *value) { al_set_config_value(config.get(), "abc123", key, value); }
+  std::string value(const char *key) {
+    const char *text = al_get_config_value(config.get(), "abc123", key);
+    return text ? text : "<missing>";
+  }
+  SVL_PROFILE_SONG_SCORES load(int track = 1, int difficulty = 3) {
+    SVL_PROFILE_SONG_SCORES scores{};
+    EXPECT_TRUE(svl_profile_load_song_scores(&profile, "abc123", track, difficulty, &scores));
+    return scores;
+  }
+};
+
+TEST_F(SongScoresTest, NothingStoredGivesTheDefaults) {
+  SVL_PROFILE_SONG_SCORES scores = load();
+  EXPECT_FALSE(scores.has_high_score);
+  EXPECT_EQ(scores.high_score, 0);
+  EXPECT_EQ(scores.platinum, 0);
+  EXPECT_DOUBLE_EQ(scores.accuracy, -1.0);
+  EXPECT_FALSE(scores.full_combo);
+}
+
+TEST_F(SongScoresTest, StoredKeysOfTheTrackAndDifficultyAreRead) {
+  store("high_score_1_3", std::to_string(svl_obfuscate_value(12345)).c_str());
+  store("platinum_1_3", "4");
+  store("accuracy_1_3", "87.50");
+  store("fc_1_3", "1");
+  store("high_score_1_2", std::to_string(svl_obfuscate_value(777)).c_str());  // another difficulty
+  store("platinum_0_3", "2");                                                 // another track
+  SVL_PROFILE_SONG_SCORES scores = load();
+  EXPECT_TRUE(scores.has_high_score);
+  EXPECT_EQ(scores.high_score, 12345) << "unscrambled";
+  EXPECT_EQ(scores.platinum, 4);
+  EXPECT_DOUBLE_EQ(scores.accuracy, 87.5);
+  EXPECT_TRUE(scores.full_combo);
+  EXPECT_EQ(load(1, 2).high_score, 777);
+  EXPECT_FALSE(load(0, 3).has_high_score);
+}
+
+TEST_F(SongScoresTest, BestScoreThatIsNoNumberCountsAsNone) {
+  for (const char *text : {"", "banana", "99999999999999999999", "-99999999999999999999"}) {
+    store("high_score_1_3", text);
+    SVL_PROFILE_SONG_SCORES scores = load();
+    EXPECT_FALSE(scores.has_high_score) << '"' << text << '"';
+    EXPECT_EQ(scores.high_score, 0) << '"' << text << '"';
+  }
+}
+
+TEST_F(SongScoresTest, SavedScoresReadBackInTheirStoredFormats) {
+  SVL_PROFILE_SONG_SCORES scores{true, 5000, 3, 87.5, true};
+  ASSERT_TRUE(svl_profile_save_song_scores(&profile, "abc123", 12, 1, &scores));
+  EXPECT_EQ(value("high_score_12_1"), std::to_string(svl_obfuscate_value(5000))) << "scrambled";
+  EXPECT_EQ(value("platinum_12_1"), "3");
+  EXPECT_EQ(value("accuracy_12_1"), "87.50");
+  EXPECT_EQ(value("fc_12_1"), "1");
+  SVL_PROFILE_SONG_SCORES back = load(12, 1);
+  EXPECT_TRUE(back.has_high_score);
+  EXPECT_EQ(back.high_score, 5000);
+  EXPECT_EQ(back.platinum, 3);
+  EXPECT_DOUBLE_EQ(back.accuracy, 87.5);
+  EXPECT_TRUE(back.full_combo);
+}
+
+TEST_F(SongScoresTest, UnflaggedBestScoreAndFullComboLeaveWhatIsStored) {
+  store("high_score_1_3", "4242");
+  store("fc_1_3", "1");
+  SVL_PROFILE_SONG_SCORES scores{false, 10, 1, -1.0, false};
+  ASSERT_TRUE(svl_profile_save_song_scores(&profile, "abc123", 1, 3, &scores));
+  EXPECT_EQ(value("high_score_1_3"), "4242") << "the text is not even rewritten";
+  EXPECT_EQ(value("fc_1_3"), "1") << "a full combo is never taken back";
+  EXPECT_EQ(value("platinum_1_3"), "1");
+  EXPECT_EQ(value("accuracy_1_3"), "-1.00");
+}
+
+TEST_F(SongScoresTest, NoProfileOrSongGivesDefaultsAndWritesNothing) {
+  SVL_PROFILE_SONG_SCORES scores{true, 99, 5, 100.0, true};
+  EXPECT_FALSE(svl_profile_load_song_scores(nullptr, "abc123", 1, 3, &scores));
+  EXPECT_FALSE(scores.has_high_score);
+  EXPECT_DOUBLE_EQ(scores.accuracy, -1.0);
+  SVL_PROFILE_SONG_SCORES written{true, 99, 5, 100.0, true};
+  EXPECT_FALSE(svl_profile_load_song_scores(&profile, nullptr, 1, 3, &scores));
+  EXPECT_FALSE(svl_profile_save_song_scores(nullptr, "abc123", 1, 3, &written));
+  EXPECT_FALSE(svl_profile_save_song_scores(&profile, nullptr, 1, 3, &written));
+  ALLEGRO_CONFIG_ENTRY *entry = nullptr;
+  EXPECT_EQ(al_get_first_config_entry(config.get(), "abc123", &entry), nullptr) << "nothing was written";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Judgement and scoring: grades, multiplier, life, misses, stray strums, fret tests,
-// hammer-ons, sustains, visible ranges, the played stream's gain and the end-of-song
-// statistics, on small charts built in memory.
+// Judgement and scoring: the input snapshot, grades, multiplier, life, misses, stray
+// strums, fret tests, hammer-ons, sustains, what a tick reports, visible ranges, the
+// played stream's gain and the end-of-song statistics, on small charts built in memory.
 #include "game/state_game_player.h"
 
 #include <allegro5/allegro.h>
@@ -8,11 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <string>
 #include <vector>
 
-#include "game/obfuscate.h"
-#include "game/profile.h"
+#include "game/controller.h"
+#include "kwf/controller.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_game.h"
 
@@ -25,6 +24,32 @@ SVL_SONG_NOTE &note(TEST_GAME &test, int index) { return test.notes[index]; }
 // Runs the clock through the tick on which note `index`, left alone, is declared missed.
 void run_past_miss(TEST_GAME &test, int index) {
   test.idle_until(test.notes[index].start + SVL_HIT_WINDOW + 2);
+}
+
+// ---- Input snapshot ----------------------------------------------------------------
+
+// The snapshot must say exactly what the guitar's own update says when both see the same
+// down states tick after tick: a replay keeps only the down bits.
+TEST(InputSnapshot, FollowsTheControllersUpdateTickForTick) {
+  KWF_CONTROLLER *guitar = kwf_create_controller(SVL_GUITAR_BINDINGS);
+  ASSERT_NE(guitar, nullptr);
+  SVL_PLAYER_INPUT input{};
+  unsigned seed = 12345;  // a fixed linear congruential walk: held runs, taps, chords
+  for (int tick = 0; tick < 5000; tick++) {
+    seed = seed * 1103515245u + 12345u;
+    unsigned down = tick % 50 < 3 ? 0u : (seed >> 16) & ((1u << SVL_GUITAR_BINDINGS) - 1);
+    if (tick % 7 == 0) down = input.held;  // nothing changes on this tick
+    for (int b = 0; b < SVL_GUITAR_BINDINGS; b++) guitar->state[b].down = (down >> b) & 1;
+    kwf_update_controller(guitar);
+    input = svl_update_player_input(input, down);
+    for (int b = 0; b < SVL_GUITAR_BINDINGS; b++) {
+      const KWF_CONTROLLER_STATE &state = guitar->state[b];
+      ASSERT_EQ((input.held >> b) & 1, state.held ? 1u : 0u) << "tick " << tick << " binding " << b;
+      ASSERT_EQ((input.pressed >> b) & 1, state.pressed ? 1u : 0u) << "tick " << tick << " binding " << b;
+      ASSERT_EQ((input.released >> b) & 1, state.released ? 1u : 0u) << "tick " << tick << " binding " << b;
+    }
+  }
+  kwf_destroy_controller(guitar);
 }
 
 // ---- Grades ------------------------------------------------------------------------
@@ -256,7 +281,7 @@ TEST(Judgement, StrummingTheLaterOfTwoGroupsPassesTheFirst) {
   test.idle_until(NOTE_START + 40);
   EXPECT_EQ(note(test, 0).grade, SVL_GRADE_NONE);
 
-  svl_game_get_player_results(test.game.get());
+  svl_game_get_player_results(&test.player(), test.track());
   EXPECT_EQ(test.player().platinum, 0);
   EXPECT_DOUBLE_EQ(test.player().completion, 50.0);
   EXPECT_DOUBLE_EQ(test.player().accuracy, 100.0);
@@ -295,10 +320,10 @@ TEST_P(FretTest, ExactAndLenient) {
     chart.push_back({fret, NOTE_START});
   }
   TEST_GAME test(chart);
-  for (int fret = 0; fret < SVL_GUITAR_FRETS; fret++) test.guitar->state[fret].held = (c.held >> fret) & 1;
+  SVL_PLAYER_INPUT input = svl_update_player_input({}, static_cast<unsigned>(c.held));
   int count = static_cast<int>(indices.size());
-  EXPECT_EQ(svl_player_check_notes(&test.song, &test.player(), indices.data(), count), c.exact);
-  EXPECT_EQ(svl_player_check_notes_lenient(&test.song, &test.player(), indices.data(), count), c.lenient);
+  EXPECT_EQ(svl_player_check_notes(test.track(), &input, indices.data(), count), c.exact);
+  EXPECT_EQ(svl_player_check_notes_lenient(test.track(), &input, indices.data(), count), c.lenient);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, FretTest,
@@ -411,16 +436,94 @@ TEST(Judgement, LettingGoEndsTheSustain) {
   EXPECT_EQ(note(test, 0).played_to, NOTE_START + 10);
 }
 
+// ---- What a tick reports -----------------------------------------------------------
+
+struct MOVE {
+  int now;    // the tick judged; frets of the move before are held up to it
+  int frets;
+  bool strum;
+};
+
+struct REPORT_CASE {
+  const char *name;
+  std::vector<TEST_NOTE> chart;
+  std::vector<MOVE> moves;  // the report of the last one is checked
+  int hit_grade, hit_note, hit_note_count;
+  bool hammer_on, regraded;
+  int missed_groups, passed_groups;
+  bool stray_strum;
+  int instrument;
+};
+void PrintTo(const REPORT_CASE &c, std::ostream *out) { *out << c.name; }
+
+class TickReport : public testing::TestWithParam<REPORT_CASE> {};
+
+TEST_P(TickReport, SaysWhatTheTickDid) {
+  const REPORT_CASE &c = GetParam();
+  TEST_GAME test(c.chart);
+  SVL_PLAYER_REPORT report{};
+  int held = 0;
+  for (const MOVE &move : c.moves) {
+    test.idle_until(move.now, held);
+    report = test.step(move.frets, move.strum);
+    held = move.frets;
+  }
+  EXPECT_EQ(report.hit_grade, c.hit_grade);
+  if (c.hit_grade != SVL_GRADE_NONE) {
+    EXPECT_EQ(report.hit_note, c.hit_note);
+    EXPECT_EQ(report.hit_note_count, c.hit_note_count);
+  }
+  EXPECT_EQ(report.hammer_on, c.hammer_on);
+  EXPECT_EQ(report.regraded, c.regraded);
+  EXPECT_EQ(report.missed_groups, c.missed_groups);
+  EXPECT_EQ(report.passed_groups, c.passed_groups);
+  EXPECT_EQ(report.stray_strum, c.stray_strum);
+  EXPECT_EQ(report.instrument, c.instrument);
+}
+
+constexpr int NO_HIT = SVL_GRADE_NONE, UNCHANGED = SVL_INSTRUMENT_UNCHANGED, SILENCED = SVL_INSTRUMENT_SILENCED,
+              RESTORED = SVL_INSTRUMENT_RESTORED;
+const std::vector<TEST_NOTE> GREEN_THEN_RED_HOPO = {{SVL_GUITAR_GREEN_FRET, NOTE_START},
+                                                    {SVL_GUITAR_RED_FRET, NOTE_START + 20, 0, true}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, TickReport,
+    testing::Values(
+        REPORT_CASE{"QuietTick", spaced_notes(2), {{NOTE_START - 30, 0, false}},
+                    NO_HIT, 0, 0, false, false, 0, 0, false, UNCHANGED},
+        REPORT_CASE{"StrummedChord",
+                    {{SVL_GUITAR_GREEN_FRET, NOTE_START}, {SVL_GUITAR_BLUE_FRET, NOTE_START}},
+                    {{NOTE_START - 2, GREEN | BLUE, true}},
+                    SVL_GRADE_GOOD, 0, 2, false, false, 0, 0, false, RESTORED},
+        REPORT_CASE{"GroupGoesByUnplayed", spaced_notes(2), {{NOTE_START + SVL_HIT_WINDOW + 1, 0, false}},
+                    NO_HIT, 0, 0, false, false, 1, 0, false, SILENCED},
+        REPORT_CASE{"StrumWithNothingToHit", spaced_notes(2), {{NOTE_START - 30, GREEN, true}},
+                    NO_HIT, 0, 0, false, false, 0, 0, true, SILENCED},
+        REPORT_CASE{"LaterGroupStrummed",
+                    {{SVL_GUITAR_GREEN_FRET, NOTE_START}, {SVL_GUITAR_RED_FRET, NOTE_START + 4}},
+                    {{NOTE_START + 4, RED, true}},
+                    SVL_GRADE_PERFECT, 1, 1, false, false, 0, 1, false, RESTORED},
+        REPORT_CASE{"MissAndHitOnOneTick",
+                    {{SVL_GUITAR_GREEN_FRET, NOTE_START}, {SVL_GUITAR_RED_FRET, NOTE_START + 9}},
+                    {{NOTE_START + 9, RED, true}},
+                    SVL_GRADE_PERFECT, 1, 1, false, false, 1, 0, false, RESTORED},
+        REPORT_CASE{"HammerOn", GREEN_THEN_RED_HOPO, {{NOTE_START, GREEN, true}, {NOTE_START + 20, RED, false}},
+                    SVL_GRADE_PERFECT, 1, 1, true, false, 0, 0, false, RESTORED},
+        REPORT_CASE{"StrumConfirmsAHammerOn", GREEN_THEN_RED_HOPO,
+                    {{NOTE_START, GREEN, true}, {NOTE_START + 16, RED, false}, {NOTE_START + 20, RED, true}},
+                    SVL_GRADE_PERFECT, 1, 1, false, true, 0, 0, false, UNCHANGED}),
+    CASE_NAME());
+
 // ---- Groups, visibility ------------------------------------------------------------
 
 TEST(Judgement, NextGroupsSkipLeadingUntimedNotesAndStopAtTheEnd) {
   TEST_GAME test({{0, -1}, {1, -1}, {2, 10}, {3, 10}, {4, 10}, {0, 20}});
   ASSERT_EQ(test.player().next_note_count, 3);
   EXPECT_EQ(test.player().next_note[0], 2);
-  EXPECT_TRUE(svl_player_get_next_notes(&test.song, &test.player()));
+  EXPECT_TRUE(svl_player_get_next_notes(test.track(), &test.player()));
   ASSERT_EQ(test.player().next_note_count, 1);
   EXPECT_EQ(test.player().next_note[0], 5);
-  EXPECT_FALSE(svl_player_get_next_notes(&test.song, &test.player()));
+  EXPECT_FALSE(svl_player_get_next_notes(test.track(), &test.player()));
   EXPECT_EQ(test.player().next_note_count, 0);
 }
 
@@ -429,7 +532,7 @@ TEST(Judgement, GroupHoldsAtMostThirtyTwoNotes) {
   chart.push_back({2, 60});
   TEST_GAME test(chart);
   EXPECT_EQ(test.player().next_note_count, SVL_PLAYER_MAX_GROUP_NOTES);
-  EXPECT_TRUE(svl_player_get_next_notes(&test.song, &test.player()));
+  EXPECT_TRUE(svl_player_get_next_notes(test.track(), &test.player()));
   EXPECT_EQ(test.player().next_note[0], 40) << "the rest of an oversized group is not a group";
 }
 
@@ -447,9 +550,8 @@ TEST_P(Visibility, BoardLimitsAtSpeedSixteen) {
   const VISIBLE_CASE &c = GetParam();
   TEST_GAME test({{0, c.start, c.length}});
   test.beats[0].start = c.start;
-  test.set_now(c.now);
-  EXPECT_EQ(svl_player_note_visible(test.game.get(), 0), c.note);
-  EXPECT_EQ(svl_player_beat_visible(test.game.get(), 0), c.beat);
+  EXPECT_EQ(svl_player_note_visible(test.track(), 0, c.now, test.game->speed), c.note);
+  EXPECT_EQ(svl_player_beat_visible(&test.song, 0, c.now, test.game->speed), c.beat);
 }
 
 // 2176 units are 136 ticks ahead, -640 units 40 ticks behind.
@@ -484,7 +586,7 @@ TEST(Judgement, VisibleRangesFollowTheClockAndBeatsAreFoundAgainAfterARewind) {
 
   test.game->position -= 300;
   int rewound = test.now();
-  svl_player_reset_beat_markers(test.game.get(), 0);
+  svl_player_reset_beat_markers(&test.player(), &test.song, rewound, test.game->speed);
   EXPECT_EQ(test.beats[p.first_visible_beat].start, (rewound - 40) / 30 * 30 + 30);
   EXPECT_EQ(test.beats[p.last_visible_beat].start, (rewound + 136) / 30 * 30 + 30);
 }
@@ -492,40 +594,12 @@ TEST(Judgement, VisibleRangesFollowTheClockAndBeatsAreFoundAgainAfterARewind) {
 TEST(Judgement, BeatRangeStaysOnRealMarkersWhenNoneIsOnTheBoard) {
   TEST_GAME test(spaced_notes(3));
   test.set_now(100000);
-  svl_player_reset_beat_markers(test.game.get(), 0);
+  svl_player_reset_beat_markers(&test.player(), &test.song, test.now(), test.game->speed);
   EXPECT_GE(test.player().first_visible_beat, 0);
   EXPECT_LT(test.player().last_visible_beat, test.song.beat_count);
 }
 
-// ---- Profile, audio ----------------------------------------------------------------
-
-TEST(Judgement, BestScoreIsReadUnscrambledFromTheSongsSection) {
-  struct {
-    const char *value;  // null: key absent
-    int high_score;
-  } cases[] = {{nullptr, 0}, {"", 0}, {"banana", 0}, {"99999999999999999999", 0}};
-  for (const auto &c : cases) {
-    ALLEGRO_CONFIG *config = al_create_config();
-    if (c.value) al_set_config_value(config, "test song", "high_score_0_3", c.value);
-    SVL_PROFILE profile{config, "Tester"};
-    TEST_GAME test(spaced_notes(1));
-    test.player().profile = &profile;
-    svl_initialize_player(test.game.get());
-    EXPECT_EQ(test.player().high_score, c.high_score) << (c.value ? c.value : "(absent)");
-    al_destroy_config(config);
-  }
-  ALLEGRO_CONFIG *config = al_create_config();
-  al_set_config_value(config, "test song", "high_score_0_3",
-                      std::to_string(svl_obfuscate_value(12345)).c_str());
-  al_set_config_value(config, "test song", "high_score_0_2",
-                      std::to_string(svl_obfuscate_value(777)).c_str());
-  SVL_PROFILE profile{config, "Tester"};
-  TEST_GAME test(spaced_notes(1));
-  test.player().profile = &profile;
-  svl_initialize_player(test.game.get());
-  EXPECT_EQ(test.player().high_score, 12345);
-  al_destroy_config(config);
-}
+// ---- Audio ----------------------------------------------------------------
 
 class InstrumentStream : public testing::Test {
  protected:
@@ -595,7 +669,7 @@ TEST_P(Results, PlatinumAccuracyCompletionAndCounts) {
   TEST_GAME test(spaced_notes(static_cast<int>(c.grades.size())));
   for (size_t i = 0; i < c.grades.size(); i++) test.notes[i].grade = c.grades[i];
   test.player().full_combo = 1;
-  svl_game_get_player_results(test.game.get());
+  svl_game_get_player_results(&test.player(), test.track());
   const SVL_PLAYER &p = test.player();
   EXPECT_EQ(p.platinum, c.platinum);
   EXPECT_DOUBLE_EQ(p.accuracy, c.accuracy);
@@ -629,14 +703,17 @@ INSTANTIATE_TEST_SUITE_P(
         RESULTS_CASE{"HalfOfEightMissedRatesTwo", {P, P, P, G, M, M, M, M}, 2, 50.0, 100.0, 8, 4, 4, 3, 1, 0}),
     CASE_NAME());
 
-TEST(Judgement, ResultsOfAFreshPlayerShowNothingJudged) {
+TEST(Judgement, AFreshPlayerShowsNothingJudgedAndTheBestScoreItWasGiven) {
   TEST_GAME test(spaced_notes(6));
   test.player().accuracy = 87.5;  // left from an earlier game
   test.player().notes_hit = 7;
-  svl_initialize_player(test.game.get());
+  test.player().score = 900;
+  svl_initialize_player(&test.player(), test.track(), 4321);
   EXPECT_DOUBLE_EQ(test.player().accuracy, -1.0);
   EXPECT_EQ(test.player().notes_hit, 0);
   EXPECT_EQ(test.player().platinum, 0);
+  EXPECT_EQ(test.player().score, 0);
+  EXPECT_EQ(test.player().high_score, 4321);
 }
 
 }  // namespace

@@ -193,7 +193,6 @@ TEST_F(GameScreen, QuitEndsTheGameWithFiguresOfWhatWasPlayed) {
 TEST_F(GameScreen, QuitAfterEveryNoteStillEarnsNoRecordOrCombo) {
   ASSERT_TRUE(start({{0, 2.0}, {1, 3.0}, {2, 4.0}, {3, 5.0}, {4, 6.0}, {0, 7.0}}));
   game->autoplay = 1;
-  instance->controller_state.input_mode = SVL_INPUT_MODE_AUTOPLAY;
   tick_until(5 * 60);
   press(ALLEGRO_KEY_ESCAPE);
   press(ALLEGRO_KEY_DOWN);
@@ -203,6 +202,42 @@ TEST_F(GameScreen, QuitAfterEveryNoteStillEarnsNoRecordOrCombo) {
   EXPECT_DOUBLE_EQ(player.completion, 100.0);
   EXPECT_EQ(player.platinum, 0) << "the song was left before its end";
   EXPECT_EQ(player.full_combo, 0);
+}
+
+// The strum that moved through the pause menu is still held when play resumes: it is the
+// same strum, not a new one that would break the combo. A fresh one still counts.
+TEST_F(GameScreen, StrumHeldThroughThePauseIsNoStrumOnResume) {
+  ASSERT_TRUE(start(test_song_notes_every_beat(20)));
+  tick_until(-200);  // the count-in: nothing to hit, so any strum would be a stray one
+  press(ALLEGRO_KEY_ESCAPE);
+  ASSERT_TRUE(game->paused);
+  kwf_key[ALLEGRO_KEY_LSHIFT] = true;  // strum down, by default: to "Quit"
+  tick();
+  ASSERT_EQ(game->pause_menu->selected, 2);
+  press(ALLEGRO_KEY_UP);            // back to "Resume", the strum still held
+  kwf_key[ALLEGRO_KEY_F1] = true;   // the green fret activates it
+  tick();
+  ASSERT_FALSE(game->paused);
+  for (int i = 0; i < 5; i++) tick();
+  EXPECT_EQ(game->player[0].full_combo, 1) << "the held strum was taken for a new one";
+
+  kwf_key[ALLEGRO_KEY_LSHIFT] = false;
+  tick();
+  press(ALLEGRO_KEY_LSHIFT);
+  EXPECT_EQ(game->player[0].full_combo, 0) << "a new strum with nothing to hit";
+  kwf_key[ALLEGRO_KEY_LSHIFT] = false;
+  kwf_key[ALLEGRO_KEY_F1] = false;
+}
+
+// The bot plays instead of the guitar, but the guitar is still read: its menu binding
+// pauses a bot's game as it pauses anyone's.
+TEST_F(GameScreen, MenuBindingPausesABotsGame) {
+  ASSERT_TRUE(start(test_song_notes_every_beat(20)));
+  game->autoplay = 1;
+  tick_until(-200);
+  press(ALLEGRO_KEY_BACKSPACE);  // the menu binding, by default
+  kwf_key[ALLEGRO_KEY_BACKSPACE] = false;
+  EXPECT_TRUE(game->paused);
 }
 
 TEST_F(GameScreen, SpeedKeysChangeTheBoardSpeedButNeverBelowOne) {

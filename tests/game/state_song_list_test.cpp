@@ -976,7 +976,7 @@ TEST_F(SongListGameStart, DifficultyChosenExitsTheTitleAndStartsTheGame) {
   EXPECT_STREQ(instance->game.song_id, entry(0)->id);
   EXPECT_NE(instance->game.pause_menu, nullptr);
   EXPECT_EQ(instance->title.menu[SVL_MENU_MAIN], nullptr) << "the title was exited";
-  EXPECT_EQ(instance->controller_state.input_mode, SVL_INPUT_MODE_AUTOPLAY) << "the bot plays";
+  EXPECT_TRUE(instance->game.autoplay) << "the bot plays";
   EXPECT_EQ(svl_song_list_menu, nullptr);
 }
 

@@ -1,9 +1,7 @@
 // Test support: an in-memory chart and game record for gameplay tests and benchmarks.
 #include "tests/support/test_game.h"
 
-#include "game/autoplay.h"
-#include "game/state_game_player.h"
-#include "kwf/controller.h"
+#include "game/controller.h"
 
 TEST_GAME::TEST_GAME(const std::vector<TEST_NOTE> &chart, int position)
     : notes(chart.size()), game(std::make_unique<SVL_GAME>()) {
@@ -29,10 +27,6 @@ TEST_GAME::TEST_GAME(const std::vector<TEST_NOTE> &chart, int position)
   song.beat = beat_pointers.data();
   song.beat_count = static_cast<int>(beat_pointers.size());
 
-  guitar = kwf_create_controller(SVL_GUITAR_BINDINGS);
-  holder.controller = guitar;
-  holder.input_mode = SVL_INPUT_MODE_FED;
-
   *game = SVL_GAME{};
   game->song = &song;
   game->song_id = "test song";
@@ -41,25 +35,18 @@ TEST_GAME::TEST_GAME(const std::vector<TEST_NOTE> &chart, int position)
   game->position = position;
   game->rewind_position = position;
   SVL_PLAYER &slot = game->player[0];
-  slot.controller = &holder;
   slot.track = 0;
   slot.difficulty = 3;
-  svl_initialize_player(game.get());
+  svl_initialize_player(&slot, &track, 0);
 }
 
-TEST_GAME::~TEST_GAME() { kwf_destroy_controller(guitar); }
-
-void TEST_GAME::step(int frets, bool strum) {
-  if (guitar) {
-    for (int binding = 0; binding < SVL_GUITAR_BINDINGS; binding++) guitar->state[binding].down = false;
-    for (int fret = 0; fret < SVL_GUITAR_FRETS; fret++) guitar->state[fret].down = (frets >> fret) & 1;
-    if (strum) {
-      int binding = guitar->state[SVL_GUITAR_STRUM_DOWN].held ? SVL_GUITAR_STRUM_UP : SVL_GUITAR_STRUM_DOWN;
-      guitar->state[binding].down = true;
-    }
-  }
-  svl_player_logic(game.get());
+SVL_PLAYER_REPORT TEST_GAME::step(int frets, bool strum) {
+  unsigned down = static_cast<unsigned>(frets) & ((1u << SVL_GUITAR_FRETS) - 1);
+  if (strum)
+    down |= 1u << (game->input.held & 1u << SVL_GUITAR_STRUM_DOWN ? SVL_GUITAR_STRUM_UP : SVL_GUITAR_STRUM_DOWN);
+  SVL_PLAYER_REPORT report = svl_game_judge(game.get(), down);
   game->position++;
+  return report;
 }
 
 void TEST_GAME::idle_until(int tick, int frets) {

@@ -1,12 +1,13 @@
-// strumvale-judge: plays one track and difficulty of a song folder without display or
-// audio device, with the autoplay bot or a recorded input, on the game screen's own
-// clock and tick of play, and prints the player's results as one JSON object.
-// Depends on the game library: chart, song audio (stream lengths), player judgement,
-// autoplay, guitar controller; and the MIDI toolkit's Allegro file driver.
+// strumvale-judge: plays one track and difficulty of a song folder without input,
+// display or audio device, with the autoplay bot or a recorded input, on the game
+// screen's own clock and tick of play, and prints the player's results as one JSON
+// object.
+// Depends on the game library: chart, song audio (stream lengths), the game screen's
+// tick and the player's judgement; the framework's owning handles; and the MIDI
+// toolkit's Allegro file driver.
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_acodec.h>
 
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -17,12 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "game/controller.h"
 #include "game/song.h"
 #include "game/song_audio.h"
 #include "game/state_game.h"
 #include "game/state_game_player.h"
-#include "kwf/controller.h"
+#include "kwf/handle.h"
 #include "midi/io_allegro.h"
 #include "tools/judge/recorded_input.h"
 
@@ -135,19 +135,6 @@ bool parse_arguments(int argc, char **argv, OPTIONS &options, std::string &error
   return error.empty();
 }
 
-struct SONG_DELETER {
-  void operator()(SVL_SONG *song) const { svl_destroy_song(song); }
-};
-struct SONG_AUDIO_DELETER {
-  void operator()(SVL_SONG_AUDIO *audio) const { svl_destroy_song_audio(audio); }
-};
-struct PATH_DELETER {
-  void operator()(ALLEGRO_PATH *path) const { al_destroy_path(path); }
-};
-struct CONTROLLER_DELETER {
-  void operator()(KWF_CONTROLLER *controller) const { kwf_destroy_controller(controller); }
-};
-
 void print_results(const SVL_PLAYER &player, const SVL_SONG_TRACK &track) {
   std::printf("{\"score\": %d, \"high_score\": %d, \"streak\": %d, \"multiplier\": %d, \"life\": %d, ",
               player.score, player.high_score, player.streak, player.multiplier, player.life);
@@ -160,11 +147,11 @@ void print_results(const SVL_PLAYER &player, const SVL_SONG_TRACK &track) {
   std::printf("]}\n");
 }
 
-// Feeds the recorded states in force at the game clock's `position` into the guitar.
-void feed_recorded_input(const std::vector<RECORDED_CHANGE> &changes, size_t &next, int position,
-                         KWF_CONTROLLER *guitar, std::array<bool, RECORDED_BINDINGS> &down) {
+// The recorded down bits in force at the game clock's `position`; `next` is the first
+// change not yet reached and `down` the bits before it.
+unsigned recorded_down(const std::vector<RECORDED_CHANGE> &changes, size_t &next, int position, unsigned down) {
   while (next < changes.size() && changes[next].tick <= position) down = changes[next++].down;
-  for (int binding = 0; binding < RECORDED_BINDINGS; binding++) guitar->state[binding].down = down[binding];
+  return down;
 }
 
 }  // namespace
@@ -179,12 +166,11 @@ int main(int argc, char **argv) {
 
   if (!al_init()) return fail("cannot start Allegro");
   mfk_io_set_allegro_driver();
-  std::unique_ptr<ALLEGRO_PATH, PATH_DELETER> path(al_create_path_for_directory(options.folder.c_str()));
-  ALLEGRO_FS_ENTRY *entry = al_create_fs_entry(options.folder.c_str());
-  bool is_folder = entry && (al_get_fs_entry_mode(entry) & ALLEGRO_FILEMODE_ISDIR);
-  al_destroy_fs_entry(entry);
+  KWF_PATH_HANDLE path(al_create_path_for_directory(options.folder.c_str()));
+  KWF_FS_ENTRY_HANDLE entry(al_create_fs_entry(options.folder.c_str()));
+  bool is_folder = entry && (al_get_fs_entry_mode(entry.get()) & ALLEGRO_FILEMODE_ISDIR);
   if (!path || !is_folder) return fail("no song folder at " + options.folder);
-  std::unique_ptr<SVL_SONG, SONG_DELETER> song(svl_load_song(path.get()));
+  KWF_HANDLE<SVL_SONG, svl_destroy_song> song(svl_load_song(path.get()));
   if (!song)
     return fail("cannot load the chart of " + options.folder + " (\"notes.mid\" and \"song.ini\")");
   const SVL_SONG_TRACK &track = song->track[options.track][options.difficulty];
@@ -195,7 +181,7 @@ int main(int argc, char **argv) {
 
   // The song's length: the longest stem, as the game reads it, unless given. A given
   // length is a song without streams that lasts that long.
-  std::unique_ptr<SVL_SONG_AUDIO, SONG_AUDIO_DELETER> audio;
+  KWF_HANDLE<SVL_SONG_AUDIO, svl_destroy_song_audio> audio;
   SVL_SONG_AUDIO silent{};
   silent.length = options.length;
   double length = options.length;        // for the beat markers and the end of the song
@@ -212,27 +198,23 @@ int main(int argc, char **argv) {
   if (!svl_song_mark_beats(song.get(), length) || song->beat_count == 0)
     return fail("out of memory making the beat markers");
 
-  std::unique_ptr<KWF_CONTROLLER, CONTROLLER_DELETER> guitar(kwf_create_controller(SVL_GUITAR_BINDINGS));
-  if (!guitar) return fail("out of memory creating the guitar");
-  SVL_CONTROLLER_HOLDER holder{guitar.get(), options.autoplay ? SVL_INPUT_MODE_AUTOPLAY : SVL_INPUT_MODE_FED};
-
   auto game = std::make_unique<SVL_GAME>();
   game->song = song.get();
   game->song_audio = audio ? audio.get() : &silent;
   game->no_fail = options.no_fail;
+  game->autoplay = options.autoplay;
   game->av_delay = options.av_delay;
   SVL_PLAYER &player = game->player[0];
-  player.controller = &holder;
   player.track = options.track;
   player.difficulty = options.difficulty;
-  svl_initialize_player(game.get());
+  svl_initialize_player(&player, &track, 0);  // no profile: no best score
   svl_game_start_clock(game.get(), first_length);
 
   size_t next_change = 0;
-  std::array<bool, RECORDED_BINDINGS> down{};
+  unsigned down = 0;
   while (!game->done) {
-    if (!options.autoplay) feed_recorded_input(changes, next_change, game->position, guitar.get(), down);
-    svl_game_play_tick(game.get());
+    down = recorded_down(changes, next_change, game->position, down);
+    svl_game_play_tick(game.get(), down);
   }
   print_results(player, track);
   return 0;

@@ -1,11 +1,13 @@
 // A recorded guitar input for the judge: reading and checking the change list.
-// Depends on the standard library only.
+// Depends on the standard library and the guitar's binding count.
 #include "tools/judge/recorded_input.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+
+#include "game/controller.h"
 
 namespace {
 
@@ -25,11 +27,12 @@ bool parse_change(const std::string &line, RECORDED_CHANGE &change) {
   change.tick = static_cast<int>(tick);
   text = end;
   while (is_blank(*text)) text++;
-  for (int binding = 0; binding < RECORDED_BINDINGS; binding++) {
+  change.down = 0;
+  for (int binding = 0; binding < SVL_GUITAR_BINDINGS; binding++) {
     if (text[binding] != '0' && text[binding] != '1') return false;
-    change.down[binding] = text[binding] == '1';
+    if (text[binding] == '1') change.down |= 1u << binding;
   }
-  text += RECORDED_BINDINGS;
+  text += SVL_GUITAR_BINDINGS;
   while (is_blank(*text)) text++;
   return *text == '\0';
 }

@@ -1,16 +1,14 @@
 // A recorded guitar input for the judge: one line per change, the game clock's tick
 // and the nine binding states as 0/1 digits in binding order ("-120 000001000");
-// states hold until the next line. Depends on nothing.
+// states hold until the next line. Depends on the guitar's binding count
+// (game/controller).
 #pragma once
-#include <array>
 #include <string>
 #include <vector>
 
-constexpr int RECORDED_BINDINGS = 9;
-
 struct RECORDED_CHANGE {
   int tick;
-  std::array<bool, RECORDED_BINDINGS> down;
+  unsigned down;  // bit b: guitar binding b is down (the judgement's down bits)
 };
 
 // Reads the file at `path` into `changes`, ticks strictly increasing; blank lines are
