@@ -24,28 +24,30 @@
 
 namespace {
 
-// Module state: the identifier of a song started from its folder, which the game record
-// borrows while it plays.
-char folder_song_id[SVL_SONG_LIST_ID_SIZE];
+// Names of the title's menu slots in the test events; slot 4 is never used.
+constexpr const char *title_menu_name[] = {"main", "options", "profiles", "new-profile", nullptr,
+                                           "controllers", "exit"};
+static_assert(sizeof(title_menu_name) / sizeof(title_menu_name[0]) == SVL_MENU_EXIT + 1);
 
-// --- Test events ---
-
+// What a frame shows, as the test events tell it apart.
 struct SHOWN_SCREEN {
   int state;    // -1: nothing yet
   bool paused;  // the game's pause menu is open
   int menu;     // the title's current menu; -1 on the other screens
 };
 
+// Module state: the identifier of a song started from its folder, which the game record
+// borrows while it plays; the screen the test events named last, and the one the last
+// frame showed.
+char folder_song_id[SVL_SONG_LIST_ID_SIZE];
+SHOWN_SCREEN announced_screen = {-1, false, -1};
+SHOWN_SCREEN drawn_screen = {-1, false, -1};
+
+// --- Test events ---
+
 bool operator==(const SHOWN_SCREEN &a, const SHOWN_SCREEN &b) {
   return a.state == b.state && a.paused == b.paused && a.menu == b.menu;
 }
-
-SHOWN_SCREEN announced_screen = {-1, false, -1};  // the last one the events named
-SHOWN_SCREEN drawn_screen = {-1, false, -1};      // what the last frame showed
-
-constexpr const char *title_menu_name[] = {"main", "options", "profiles", "new-profile", nullptr,
-                                           "controllers", "exit"};
-static_assert(sizeof(title_menu_name) / sizeof(title_menu_name[0]) == SVL_MENU_EXIT + 1);
 
 bool test_events_on() {
   static const bool on = [] {
@@ -55,7 +57,7 @@ bool test_events_on() {
   return on;
 }
 
-void print_event(const char *format, ...) {
+__attribute__((format(printf, 1, 2))) void print_event(const char *format, ...) {
   va_list arguments;
   va_start(arguments, format);
   std::vprintf(format, arguments);
