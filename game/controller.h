@@ -6,10 +6,10 @@
 
 #include <allegro5/allegro.h>
 
+#include "game/settings.h"  // SVL_GUITAR_SECTION
 #include "kwf/controller.h"
 
 constexpr int SVL_GUITAR_BINDINGS = 9;
-constexpr const char *SVL_GUITAR_SECTION = "SVL Guitar";
 
 // Binding indices of the guitar.
 constexpr int SVL_GUITAR_GREEN_FRET = 0;

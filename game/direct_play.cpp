@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +20,7 @@
 #include "game/song.h"
 #include "game/state.h"
 #include "game/state_game_results.h"
-#include "game/state_title.h"
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "midi/io_allegro.h"
 
@@ -33,9 +32,8 @@ constexpr const char *USAGE =
 constexpr int PLAYABLE_NOTES = 6;  // a list with fewer is never offered
 constexpr const char *GUEST = "Guest";
 
-// Module state: the song id the game record borrows, whether this run plays directly,
-// and the frame times of the song with the frame drawing they wrap.
-char direct_play_song_id[SVL_SONG_LIST_ID_SIZE];
+// Module state: whether this run plays directly, and the frame times of the song with
+// the frame drawing they wrap.
 bool direct_play_active = false;
 std::vector<double> frame_seconds;
 KWF_PROC timed_render_proc = nullptr;
@@ -81,8 +79,7 @@ bool is_folder(const std::string &path) {
 int load_song(SVL_DIRECT_PLAY *play) {
   if (!al_init()) return fail("cannot start Allegro");
   mfk_io_set_allegro_driver();
-  std::unique_ptr<ALLEGRO_PATH, decltype(&al_destroy_path)> path(al_create_path_for_directory(play->folder),
-                                                                  al_destroy_path);
+  KWF_PATH_HANDLE path(al_create_path_for_directory(play->folder));
   play->song = path ? svl_load_song(path.get()) : nullptr;
   if (!play->song)
     return fail(std::string("cannot load the chart of ") + play->folder + " (\"notes.mid\" and \"song.ini\")");
@@ -168,36 +165,18 @@ int svl_parse_direct_play(int argc, char **argv, SVL_DIRECT_PLAY *play) {
 
 bool svl_start_direct_play(SVL_INSTANCE *instance, SVL_DIRECT_PLAY *play) {
   direct_play_active = true;
-  // As when a song is chosen from the list: the title and its preview make way.
-  svl_title_exit(&instance->title);
-  SVL_GAME *game = &instance->game;
-  game->song = play->song;
+  instance->game.song = play->song;
   play->song = nullptr;
-
-  std::unique_ptr<ALLEGRO_PATH, decltype(&al_destroy_path)> ini(al_create_path_for_directory(play->folder),
-                                                                 al_destroy_path);
-  uint32_t checksum = 0;
-  al_set_path_filename(ini.get(), "song.ini");
-  if (!svl_song_list_identify_song(ini.get(), game->song->ini, &checksum, direct_play_song_id,
-                                   sizeof direct_play_song_id))
-    direct_play_song_id[0] = '\0';
-  game->song_id = direct_play_song_id;
-  game->no_fail = play->no_fail;
-
-  SVL_PLAYER *player = &game->player[0];
-  player->profile = guest_or_first_profile(instance->profiles);
-  player->controller = &instance->controller_state;
-  player->track = play->track;
-  player->difficulty = play->difficulty;
-  game->autoplay = play->autoplay;
-
-  if (!svl_game_initialize(game, ini.get(), instance)) {
-    std::printf("failed to initialize game\n");
-    svl_destroy_song(game->song);
-    game->song = nullptr;
-    return false;
-  }
-  instance->state = SVL_STATE_GAME;
+  SVL_GAME_REQUEST request{nullptr,
+                           play->folder,
+                           play->track,
+                           play->difficulty,
+                           guest_or_first_profile(instance->profiles),
+                           play->no_fail,
+                           play->autoplay,
+                           SVL_STATE_GAME,
+                           SVL_STATE_TITLE};
+  if (!svl_start_game(instance, &request)) return false;
   if (play->frame_times) {
     timed_render_proc = kwf_render_proc;
     kwf_render_proc = timed_render;

@@ -3,11 +3,8 @@
 // with the "Guest" profile (or the first one). The song is checked before any window
 // opens; when the game ends its results are also printed on standard output, with
 // --frame-times followed by the median and 99th percentile of the song's frame times.
-// Depends on the chart (game/song), the song library's identifiers, the profiles and
-// the game screen.
+// Depends on the chart (game/song), the profiles and the state machine's game start.
 #pragma once
-
-#include "game/song_list.h"
 
 struct SVL_INSTANCE;
 struct SVL_SONG;
@@ -32,9 +29,10 @@ struct SVL_DIRECT_PLAY {
 // Starts Allegro when it needs to read the song. Release with svl_release_direct_play.
 int svl_parse_direct_play(int argc, char **argv, SVL_DIRECT_PLAY *play);
 
-// Starts the game of a parsed direct play on the instance the game has set up: the
-// profile, the song's identifier, who plays (bot or guitar), the game screen. False after
-// printing "failed to initialize game". The game takes the chart either way.
+// Starts the game of a parsed direct play on the instance the game has set up, through
+// svl_start_game: the song's folder, track and difficulty, the "Guest" profile (or the
+// first), the flags. False after printing "failed to initialize game". The game takes
+// the chart either way.
 bool svl_start_direct_play(SVL_INSTANCE *instance, SVL_DIRECT_PLAY *play);
 
 // Frees a chart the game did not take.

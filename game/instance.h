@@ -1,12 +1,14 @@
 // The one game record: everything the game creates hangs off it, and its address is
 // the framework's user data, so every screen and menu callback reaches it.
-// Depends on the guitar (game/controller.h), the song library and the profiles.
+// Depends on the guitar (game/controller.h), the state machine (game/state.h), the
+// song library and the profiles.
 #pragma once
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 
 #include "game/controller.h"
+#include "game/state.h"
 #include "game/state_game.h"
 #include "game/state_title.h"
 
@@ -25,7 +27,8 @@ struct SVL_INSTANCE {
   int selected_song;                // index into the song list's entry table
   int list_score_track;             // the track and difficulty whose best score the
   int list_score_difficulty;        // song list shows
-  int state;                        // SVL_STATE_*
+  int state;                        // SVL_STATE_*; changed only by game/state
+  SVL_STATE_CHANGE change;          // a change of screen asked for during this tick
   SVL_TITLE title;                  // the title screen and its menus, embedded
   SVL_GAME game;                    // the game record, embedded
 };

@@ -7,12 +7,12 @@
 #include <allegro5/allegro.h>
 
 #include "game/scan_screen.h"
+#include "game/settings.h"
 #include "game/song_list.h"
 #include "kwf/kwf.h"
 
 namespace {
 
-constexpr const char *GAME_SECTION = "Strumvale";
 constexpr const char *LIBRARY_PATH_KEY = "Library Path";
 constexpr const char *SONGS_FOLDER = "data/songs";
 constexpr const char *COPYRIGHT_SONGS_FOLDER = "data/songs_copyright";
@@ -99,8 +99,8 @@ SVL_SONG_LIST *svl_scan_library(const char *user_folder, ALLEGRO_FONT **font, SV
 const char *svl_choose_library_folder(const char *argument) {
   if (argument) {
     // A name the settings file cannot keep is still played this run.
-    kwf_set_config_text(GAME_SECTION, LIBRARY_PATH_KEY, argument);
+    kwf_set_config_text(SVL_SETTINGS_SECTION, LIBRARY_PATH_KEY, argument);
     return argument;
   }
-  return al_get_config_value(kwf_config, GAME_SECTION, LIBRARY_PATH_KEY);
+  return al_get_config_value(kwf_config, SVL_SETTINGS_SECTION, LIBRARY_PATH_KEY);
 }

@@ -4,6 +4,7 @@
 // the profiles and the game-state machine.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_native_dialog.h>
@@ -14,6 +15,7 @@
 #include "game/library.h"
 #include "game/profile.h"
 #include "game/resources.h"
+#include "game/settings.h"
 #include "game/song.h"
 #include "game/song_list.h"
 #include "game/state.h"
@@ -27,14 +29,6 @@
 
 namespace {
 
-constexpr int VIRTUAL_WIDTH = 960;
-constexpr int VIRTUAL_HEIGHT = 540;
-// Keyboard, mouse, joystick, audio, keep-aspect and touch.
-constexpr int GAME_FLAGS = KWF_WANT_KEYBOARD | KWF_WANT_MOUSE | KWF_WANT_JOYSTICK |
-                           KWF_WANT_AUDIO | KWF_KEEP_ASPECT | KWF_WANT_TOUCH;
-static_assert(GAME_FLAGS == 335);
-
-constexpr const char *GAME_SECTION = "Strumvale";
 constexpr int DEFAULT_AV_DELAY = 15;
 
 void app_logic(void *data);
@@ -61,8 +55,8 @@ bool build_song_library(SVL_INSTANCE *instance, int argc, char **argv) {
 }
 
 bool app_initialize(SVL_INSTANCE *instance, int argc, char **argv) {
-  if (!kwf_initialize("Strumvale", VIRTUAL_WIDTH, VIRTUAL_HEIGHT, SVL_TICKS_PER_SECOND, app_logic,
-                      app_render, GAME_FLAGS, instance)) {
+  if (!kwf_initialize("Strumvale", SVL_VIRTUAL_WIDTH, SVL_VIRTUAL_HEIGHT, SVL_TICKS_PER_SECOND, app_logic,
+                      app_render, SVL_GAME_FLAGS, instance)) {
     std::printf("Error initializing KWF\n");
     return false;
   }
@@ -91,7 +85,7 @@ bool app_initialize(SVL_INSTANCE *instance, int argc, char **argv) {
   instance->state = SVL_STATE_TITLE;
 
   instance->game.av_delay = DEFAULT_AV_DELAY;
-  if (const char *av_delay = al_get_config_value(kwf_config, GAME_SECTION, "av_delay"))
+  if (const char *av_delay = al_get_config_value(kwf_config, SVL_SETTINGS_SECTION, SVL_AV_DELAY_KEY))
     instance->game.av_delay = std::atoi(av_delay);
 
   instance->selected_song = 0;
@@ -124,17 +118,18 @@ bool take_fullscreen_chord(void) {
 // virtual size and reloads every managed resource onto it.
 void toggle_fullscreen(void) {
   int flags = kwf_flags ^ KWF_WANT_FULLSCREEN;
-  int result = kwf_set_gfx_mode(VIRTUAL_WIDTH, VIRTUAL_HEIGHT, flags);
+  int result = kwf_set_gfx_mode(SVL_VIRTUAL_WIDTH, SVL_VIRTUAL_HEIGHT, flags);
   if (result == KWF_GFX_DONE || result == KWF_GFX_FELL_BACK) return;
 
-  al_set_config_value(kwf_config, "KWF", "display_width", "960");
-  al_set_config_value(kwf_config, "KWF", "display_height", "540");
-  al_set_config_value(kwf_config, "KWF", "force_fullscreen",
+  al_set_config_value(kwf_config, SVL_FRAMEWORK_SECTION, "display_width", std::to_string(SVL_VIRTUAL_WIDTH).c_str());
+  al_set_config_value(kwf_config, SVL_FRAMEWORK_SECTION, "display_height",
+                      std::to_string(SVL_VIRTUAL_HEIGHT).c_str());
+  al_set_config_value(kwf_config, SVL_FRAMEWORK_SECTION, "force_fullscreen",
                       (flags & KWF_WANT_FULLSCREEN) ? "true" : "false");
   kwf_unload_resources();
   al_destroy_display(kwf_display);
   kwf_display = nullptr;
-  kwf_set_gfx_mode(VIRTUAL_WIDTH, VIRTUAL_HEIGHT, flags);
+  kwf_set_gfx_mode(SVL_VIRTUAL_WIDTH, SVL_VIRTUAL_HEIGHT, flags);
   kwf_reload_resources();
   kwf_rebuild_atlases();
 }

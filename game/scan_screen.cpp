@@ -7,12 +7,13 @@
 #include <new>
 
 #include "game/resources.h"  // SVL_LOGO_FILE
+#include "game/settings.h"
 #include "kwf/kwf.h"
 #include "kwf/view.h"
 
 namespace {
 
-constexpr float SCREEN_CENTRE_X = 480.0f;
+constexpr float SCREEN_CENTRE_X = SVL_VIRTUAL_WIDTH / 2.0f;
 constexpr float LOGO_CENTRE_Y = 230.0f;
 constexpr float TEXT_GAP = 24.0f;  // between the logo and the text
 

@@ -6,6 +6,7 @@
 
 #include "game/obfuscate.h"
 #include "game/profile.h"
+#include "game/settings.h"
 #include "game/state_game.h"
 #include "kwf/kwf.h"
 #include "net/leaderboard.h"
@@ -37,7 +38,7 @@ void svl_store_game_scores(SVL_GAME *game) {
 
 void svl_exchange_game_scores(const SVL_GAME *game, KWNET_LEADERBOARD **leaderboard) {
   *leaderboard = nullptr;
-  const char *base = al_get_config_value(kwf_config, "Strumvale", SVL_SCORE_SERVER_KEY);
+  const char *base = al_get_config_value(kwf_config, SVL_SETTINGS_SECTION, SVL_SCORE_SERVER_KEY);
   if (!base || !base[0]) return;
   const SVL_PLAYER *player = &game->player[0];
   char mode[SVL_PROFILE_NAME_AREA];

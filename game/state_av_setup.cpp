@@ -6,13 +6,15 @@
 #include <allegro5/allegro_font.h>
 
 #include "game/board.h"
+#include "game/gui.h"
 #include "game/instance.h"
+#include "game/settings.h"
 #include "game/state_game.h"
 #include "kwf/kwf.h"
 
 namespace {
 
-constexpr float SCREEN_MIDDLE_Y = 270.0f;  // taps above raise the delay, below lower it
+constexpr float SCREEN_MIDDLE_Y = SVL_VIRTUAL_HEIGHT / 2.0f;  // taps above raise the delay, below lower it
 
 struct TAPS {
   bool up, down;
@@ -35,7 +37,7 @@ TAPS take_taps() {
 void store_delay(int av_delay) {
   char value[16];
   std::snprintf(value, sizeof value, "%d", av_delay);
-  al_set_config_value(kwf_config, "Strumvale", "av_delay", value);
+  al_set_config_value(kwf_config, SVL_SETTINGS_SECTION, SVL_AV_DELAY_KEY, value);
 }
 
 }  // namespace
@@ -53,12 +55,10 @@ void svl_state_av_setup_logic(SVL_INSTANCE *instance) {
     game->av_delay--;
     kwf_key[ALLEGRO_KEY_DOWN] = false;
   }
-  if (kwf_key[ALLEGRO_KEY_ESCAPE] || kwf_key[ALLEGRO_KEY_BACK]) {
+  if (svl_take_back(&instance->controller_state, SVL_BACK_KEYS_ONLY)) {
     game->done = 1;
     svl_game_exit(game);
     store_delay(game->av_delay);
-    kwf_key[ALLEGRO_KEY_ESCAPE] = false;
-    kwf_key[ALLEGRO_KEY_BACK] = false;
     return;
   }
   if (game->position == 0) svl_play_song_audio(game->song_audio);

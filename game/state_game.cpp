@@ -133,11 +133,6 @@ void apply_instrument_change(SVL_SONG_AUDIO *audio, const SVL_SONG_TRACK *track,
   svl_set_song_audio_stream_gain(audio, track->stream, change == SVL_INSTRUMENT_RESTORED ? 1.0f : 0.0f);
 }
 
-void clear_back_keys() {
-  kwf_key[ALLEGRO_KEY_ESCAPE] = false;
-  kwf_key[ALLEGRO_KEY_BACK] = false;
-}
-
 void apply_speed_keys(SVL_GAME *game) {
   if (kwf_key[ALLEGRO_KEY_UP]) {
     game->speed += 1.0;
@@ -157,13 +152,6 @@ bool song_is_over(const SVL_GAME *game) {
 
 int judged_tick(const SVL_GAME *game) { return game->position - game->av_delay; }
 
-bool pause_requested(const SVL_GAME *game) {
-  const SVL_CONTROLLER_HOLDER *holder = game->player[0].controller;
-  const KWF_CONTROLLER *guitar = holder ? holder->controller : nullptr;
-  bool menu_pressed = guitar && SVL_GUITAR_MENU < guitar->binding_count && guitar->state[SVL_GUITAR_MENU].pressed;
-  return kwf_key[ALLEGRO_KEY_ESCAPE] || kwf_key[ALLEGRO_KEY_BACK] || menu_pressed;
-}
-
 // Stops the music and goes back to the rewind point, five seconds before, where the
 // resumed game picks up again.
 void pause_game(SVL_GAME *game) {
@@ -176,7 +164,6 @@ void pause_game(SVL_GAME *game) {
   game->pause_menu->selected = -1;
   kwf_select_next_gui_element(game->pause_menu);
   game->paused = 1;
-  clear_back_keys();
 }
 
 // Where the song is, 0 to 1: by the music, or by the clock for a song without audio.
@@ -188,12 +175,6 @@ float progress(const SVL_GAME *game) {
   else if (game->song_audio->length > 0.0)
     fraction = game->position / (game->song_audio->length * SVL_TICKS_PER_SECOND);
   return static_cast<float>(std::clamp(fraction, 0.0, 1.0));
-}
-
-void draw_shadowed_text(ALLEGRO_FONT *font, float x, float y, int flags, const char *text) {
-  constexpr float SHADOW_OFFSET = 2.0f;
-  al_draw_text(font, al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.5f), x + SHADOW_OFFSET, y + SHADOW_OFFSET, flags, text);
-  al_draw_text(font, kwf_color_white, x, y, flags, text);
 }
 
 void draw_heads_up(const SVL_PLAYER *player, ALLEGRO_FONT *font) {
@@ -214,7 +195,7 @@ void draw_heads_up(const SVL_PLAYER *player, ALLEGRO_FONT *font) {
   for (const HUD_LINE &line : lines) {
     char text[64];
     std::snprintf(text, sizeof text, line.format, line.value);
-    draw_shadowed_text(font, line.x, line.y, line.flags, text);
+    svl_draw_shadowed_text(font, kwf_color_white, line.x, line.y, line.flags, text);
   }
   al_hold_bitmap_drawing(false);
 }
@@ -293,7 +274,7 @@ void svl_game_play_tick(SVL_GAME *game, unsigned guitar_down) {
     svl_game_get_player_results(&game->player[0], svl_get_player_track(game->song, &game->player[0]));
     kwf_debug_message("svl_game_get_player_results() exit\n");
     game->done = 1;
-    clear_back_keys();
+    svl_clear_back_keys();
   }
 
   // Normally on the tick the clock reaches 0; a song delay longer than the count-in puts
@@ -318,7 +299,7 @@ void svl_game_logic(SVL_GAME *game) {
   }
   svl_read_controller(guitar);
   svl_game_play_tick(game, svl_get_guitar_down(guitar));
-  if (!game->done && pause_requested(game)) pause_game(game);
+  if (!game->done && svl_take_back(guitar, SVL_GUITAR_MENU)) pause_game(game);
 }
 
 int menu_proc_paused_resume(void *data, int, KWF_GUI *) {

@@ -6,8 +6,6 @@
 #include "game/state_song_list.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +17,8 @@
 #include "game/controller.h"
 #include "game/gui.h"
 #include "game/instance.h"
-#include "game/obfuscate.h"
 #include "game/profile.h"
+#include "game/settings.h"
 #include "game/song_list.h"
 #include "game/state.h"
 #include "game/state_game.h"
@@ -54,7 +52,6 @@ constexpr const char *sort_type_name[SORT_TYPES] = {"Artist", "Title", "Collecti
 constexpr const char *difficulty_name[SVL_SONG_DIFFICULTIES] = {"Easy", "Medium", "Hard", "Expert"};
 
 const ALLEGRO_COLOR WHITE = {1.0f, 1.0f, 1.0f, 1.0f};
-const ALLEGRO_COLOR SHADOW = {0.0f, 0.0f, 0.0f, 0.5f};
 const ALLEGRO_COLOR UNSELECTED_LINE = {0.75f, 0.75f, 0.75f, 1.0f};
 const ALLEGRO_COLOR UNSELECTED_MENU_LINE = {0.75f, 0.75f, 0.75f, 0.75f};
 const ALLEGRO_COLOR LOGO_TINT = {0.0f, 0.0f, 0.0f, 0.125f};
@@ -107,19 +104,11 @@ namespace {
 SVL_INSTANCE *instance_of(void *data) { return static_cast<SVL_INSTANCE *>(data); }
 
 bool binding_pressed(const SVL_INSTANCE *instance, int binding) {
-  const KWF_CONTROLLER *guitar = instance->controller_state.controller;
-  return guitar && binding < guitar->binding_count && guitar->state[binding].pressed;
+  return svl_is_binding_pressed(&instance->controller_state, binding);
 }
 
-bool back_requested(const SVL_INSTANCE *instance) {
-  return kwf_key[ALLEGRO_KEY_ESCAPE] || kwf_key[ALLEGRO_KEY_BACK] ||
-         binding_pressed(instance, SVL_GUITAR_RED_FRET);
-}
-
-void clear_back_keys() {
-  kwf_key[ALLEGRO_KEY_ESCAPE] = false;
-  kwf_key[ALLEGRO_KEY_BACK] = false;
-}
+// Escape, Back or the red fret, used up.
+bool take_back(const SVL_INSTANCE *instance) { return svl_take_back(&instance->controller_state, SVL_GUITAR_RED_FRET); }
 
 int line_height(const SVL_INSTANCE *instance) {
   if (!instance->large_font) return svl_song_list_space;
@@ -158,24 +147,17 @@ void draw_backdrop(const SVL_INSTANCE *instance) {
   al_clear_to_color(background_color(&instance->game));
   ALLEGRO_BITMAP *logo = instance->title.logo;
   if (!logo) return;
-  int x = kwf_virtual_display_width / 2 - al_get_bitmap_width(logo) / 2;
-  int y = kwf_virtual_display_height / 2 - al_get_bitmap_height(logo) / 2;
+  int x = SVL_VIRTUAL_WIDTH / 2 - al_get_bitmap_width(logo) / 2;
+  int y = SVL_VIRTUAL_HEIGHT / 2 - al_get_bitmap_height(logo) / 2;
   al_draw_tinted_bitmap(logo, LOGO_TINT, static_cast<float>(x), static_cast<float>(y), 0);
-}
-
-// The shadow first, at its own position, then the text.
-void draw_shadowed_text(ALLEGRO_FONT *font, ALLEGRO_COLOR color, float x, float y, float shadow_x,
-                        float shadow_y, int flags, const char *text) {
-  al_draw_text(font, SHADOW, shadow_x, shadow_y, flags, text);
-  al_draw_text(font, color, x, y, flags, text);
 }
 
 // The visible area of the screen: the default view's, or the virtual screen without one.
 float visible_right() {
-  return kwf_default_view ? kwf_default_view->right : static_cast<float>(kwf_virtual_display_width);
+  return kwf_default_view ? kwf_default_view->right : static_cast<float>(SVL_VIRTUAL_WIDTH);
 }
 float visible_bottom() {
-  return kwf_default_view ? kwf_default_view->bottom : static_cast<float>(kwf_virtual_display_height);
+  return kwf_default_view ? kwf_default_view->bottom : static_cast<float>(SVL_VIRTUAL_HEIGHT);
 }
 
 // --- The song list ---
@@ -332,7 +314,7 @@ void start_song(SVL_INSTANCE *instance, const SVL_SONG_LIST_ENTRY *entry) {
     return;
   }
   game->player[0].track = 0;
-  instance->state = SVL_STATE_TRACK_SELECT;
+  svl_request_state(instance, SVL_STATE_TRACK_SELECT);
   // The click or tap that chose the song must not also choose the line under it in
   // the menu: the held button counts as used, the tap's release is forgotten.
   kwf_gui_left_clicked = true;
@@ -342,8 +324,7 @@ void start_song(SVL_INSTANCE *instance, const SVL_SONG_LIST_ENTRY *entry) {
 void back_to_title(SVL_INSTANCE *instance) {
   end_filter();
   svl_create_profiles_menu(instance);
-  instance->state = SVL_STATE_TITLE;
-  clear_back_keys();
+  svl_request_state(instance, SVL_STATE_TITLE);
 }
 
 void apply_sort(const SVL_INSTANCE *instance) {
@@ -417,7 +398,7 @@ bool stored_best_score(const SVL_INSTANCE *instance, const SVL_SONG_LIST_ENTRY *
 void draw_header(const SVL_INSTANCE *instance, ALLEGRO_FONT *font, float right) {
   char text[LINE_SIZE];
   std::snprintf(text, sizeof text, "Sort By %s", sort_type_name[svl_song_list_sort_type]);
-  draw_shadowed_text(font, kwf_color_white, 0.0f, 0.0f, SHADOW_OFFSET, SHADOW_OFFSET, ALLEGRO_ALIGN_LEFT, text);
+  svl_draw_shadowed_text(font, kwf_color_white, 0.0f, 0.0f, ALLEGRO_ALIGN_LEFT, text, SHADOW_OFFSET);
   const char *corner = nullptr;
   const SVL_SONG_LIST *list = instance->song_list;
   if (svl_song_list_sort_type != SVL_SONG_LIST_SORT_COLLECTION)
@@ -425,8 +406,7 @@ void draw_header(const SVL_INSTANCE *instance, ALLEGRO_FONT *font, float right) 
   else if (list && svl_song_list_collection >= 0 && svl_song_list_collection < list->collections)
     corner = list->collection[svl_song_list_collection]->name;
   if (corner)
-    draw_shadowed_text(font, kwf_color_white, right, 0.0f, right + SHADOW_OFFSET, SHADOW_OFFSET, ALLEGRO_ALIGN_RIGHT,
-                       corner);
+    svl_draw_shadowed_text(font, kwf_color_white, right, 0.0f, ALLEGRO_ALIGN_RIGHT, corner, SHADOW_OFFSET);
 }
 
 void draw_lines(const SVL_INSTANCE *instance, ALLEGRO_FONT *font) {
@@ -438,11 +418,12 @@ void draw_lines(const SVL_INSTANCE *instance, ALLEGRO_FONT *font) {
     float y = static_cast<float>((i + 1) * h - svl_song_list_scroll_pos);
     char text[LINE_SIZE];
     std::snprintf(text, sizeof text, "%s - %s", entry->artist, entry->title);
-    al_draw_text(font, SHADOW, SHADOW_OFFSET, y + SHADOW_OFFSET, ALLEGRO_ALIGN_LEFT, text);
+    // Both kinds of line cast their shadow at the same place; an unselected one sits lower.
     if (i == instance->selected_song)
-      al_draw_text(font, kwf_color_white, 0.0f, y, ALLEGRO_ALIGN_LEFT, text);
+      svl_draw_shadowed_text(font, kwf_color_white, 0.0f, y, ALLEGRO_ALIGN_LEFT, text, SHADOW_OFFSET);
     else
-      al_draw_text(font, UNSELECTED_LINE, UNSELECTED_DROP, y + UNSELECTED_DROP, ALLEGRO_ALIGN_LEFT, text);
+      svl_draw_shadowed_text(font, UNSELECTED_LINE, UNSELECTED_DROP, y + UNSELECTED_DROP, ALLEGRO_ALIGN_LEFT, text,
+                             SHADOW_OFFSET - UNSELECTED_DROP);
   }
 }
 
@@ -451,10 +432,9 @@ void draw_no_songs(const SVL_INSTANCE *instance, ALLEGRO_FONT *font) {
   const SVL_SONG_LIST *list = instance->song_list;
   if (list && list->entries > 0) return;
   float h = static_cast<float>(svl_song_list_space);
-  draw_shadowed_text(font, kwf_color_white, 0.0f, h, SHADOW_OFFSET, h + SHADOW_OFFSET, ALLEGRO_ALIGN_LEFT, NO_SONGS);
+  svl_draw_shadowed_text(font, kwf_color_white, 0.0f, h, ALLEGRO_ALIGN_LEFT, NO_SONGS, SHADOW_OFFSET);
   ALLEGRO_FONT *small = instance->font ? instance->font : font;
-  draw_shadowed_text(small, kwf_color_white, 0.0f, 2.0f * h, SHADOW_OFFSET, 2.0f * h + SHADOW_OFFSET,
-                     ALLEGRO_ALIGN_LEFT, NO_SONGS_HINT);
+  svl_draw_shadowed_text(small, kwf_color_white, 0.0f, 2.0f * h, ALLEGRO_ALIGN_LEFT, NO_SONGS_HINT, SHADOW_OFFSET);
 }
 
 void draw_best_score(const SVL_INSTANCE *instance, ALLEGRO_FONT *font) {
@@ -463,19 +443,18 @@ void draw_best_score(const SVL_INSTANCE *instance, ALLEGRO_FONT *font) {
   if (!entry || !stored_best_score(instance, entry, &score)) return;
   char text[KEY_SIZE];
   std::snprintf(text, sizeof text, "High Score: %d", score);
-  float y = static_cast<float>(kwf_virtual_display_height - svl_song_list_space);
-  draw_shadowed_text(font, kwf_color_white, 0.0f, y, SHADOW_OFFSET, y + SHADOW_OFFSET, ALLEGRO_ALIGN_LEFT, text);
+  float y = static_cast<float>(SVL_VIRTUAL_HEIGHT - svl_song_list_space);
+  svl_draw_shadowed_text(font, kwf_color_white, 0.0f, y, ALLEGRO_ALIGN_LEFT, text, SHADOW_OFFSET);
 }
 
 // A message over the middle of the list on a dark band: its line, then why.
 void draw_message(const SVL_INSTANCE *instance, ALLEGRO_FONT *font) {
   if (svl_song_list_message_ticks <= 0) return;
   ALLEGRO_FONT *small = instance->font ? instance->font : font;
-  float centre_x = kwf_virtual_display_width / 2.0f;
-  float centre_y = kwf_virtual_display_height / 2.0f;
+  float centre_x = SVL_VIRTUAL_WIDTH / 2.0f;
+  float centre_y = SVL_VIRTUAL_HEIGHT / 2.0f;
   float h = static_cast<float>(svl_song_list_space);
-  al_draw_filled_rectangle(0.0f, centre_y - h, static_cast<float>(kwf_virtual_display_width), centre_y + h,
-                           MESSAGE_BAND);
+  al_draw_filled_rectangle(0.0f, centre_y - h, static_cast<float>(SVL_VIRTUAL_WIDTH), centre_y + h, MESSAGE_BAND);
   al_draw_text(font, kwf_color_white, centre_x, centre_y - h, ALLEGRO_ALIGN_CENTRE, svl_song_list_message);
   al_draw_text(small, kwf_color_white, centre_x, centre_y, ALLEGRO_ALIGN_CENTRE, svl_song_list_message_detail);
 }
@@ -520,15 +499,11 @@ void destroy_menu() {
 }
 
 // The input of the track and difficulty screens. True when the player backs out, which
-// each screen answers in its own way; false also when a choice changed the screen.
+// each screen answers in its own way; false also when a choice asked for another screen.
 bool menu_screen_input(SVL_INSTANCE *instance) {
-  int state = instance->state;
   svl_song_list_process_menu(instance, svl_song_list_menu);
-  if (instance->state != state) return false;
-  if (back_requested(instance)) {
-    clear_back_keys();
-    return true;
-  }
+  if (svl_is_state_change_pending(instance)) return false;
+  if (take_back(instance)) return true;
   SVL_GAME *game = &instance->game;
   if (binding_pressed(instance, SVL_GUITAR_ORANGE_FRET)) game->no_fail = !game->no_fail;
   if (binding_pressed(instance, SVL_GUITAR_BLUE_FRET) || kwf_key[ALLEGRO_KEY_A]) {
@@ -542,18 +517,21 @@ bool menu_screen_input(SVL_INSTANCE *instance) {
 
 void svl_state_song_list_exit() { destroy_menu(); }
 
-void svl_state_song_list_initialize(SVL_INSTANCE *instance) {
+void svl_state_song_list_initialize(SVL_INSTANCE *, int from) {
   svl_song_list_mouse_init = true;
+  svl_song_list_tap_frames = 0;
   // The Enter or Escape that led here was typed too: it must not open the filter.
   kwf_clear_keys();
-  instance->state = SVL_STATE_SONG_SELECT;
+  // The difficulty menu leads back here only when the game chosen there did not start.
+  if (from == SVL_STATE_DIFFICULTY_SELECT)
+    show_message("Cannot start this song", "The game could not load its pictures or sound.");
 }
 
 void svl_state_song_list_song_select_logic(SVL_INSTANCE *instance) {
   if (kwf_key_pressed() && !svl_song_list_sort_query) begin_filter(instance);
 
   svl_song_list_space = line_height(instance);
-  svl_song_list_visible = (kwf_virtual_display_height - 2 * svl_song_list_space) / svl_song_list_space;
+  svl_song_list_visible = (SVL_VIRTUAL_HEIGHT - 2 * svl_song_list_space) / svl_song_list_space;
   svl_song_list_selected = false;
   svl_song_list_clicked = false;
   // The library may have been rebuilt (another folder chosen) since the last visit.
@@ -574,7 +552,7 @@ void svl_state_song_list_song_select_logic(SVL_INSTANCE *instance) {
     svl_song_list_tap_frames = 0;
     end_filter();
     kwf_key[ALLEGRO_KEY_ENTER] = false;
-  } else if (back_requested(instance)) {
+  } else if (take_back(instance)) {
     back_to_title(instance);
   } else {
     bool collection_mode = svl_song_list_sort_type == SVL_SONG_LIST_SORT_COLLECTION;
@@ -643,7 +621,8 @@ bool svl_create_difficulty_menu(SVL_INSTANCE *instance) {
   destroy_menu();
   const SVL_SONG_LIST_ENTRY *entry = selected_entry(instance);
   int chosen = instance->game.player[0].track;
-  if (!entry || chosen < 0 || chosen >= svl_tracks) return false;
+  if (!entry || !instance->game.song || chosen < 0 || chosen >= svl_tracks) return false;
+  collect_difficulties(instance->game.song, svl_track[chosen]);
   KWF_GUI *menu = kwf_create_gui(0, 0);
   if (!menu) return false;
   bool complete = add_song_caption(menu, instance, entry) &&
@@ -659,49 +638,38 @@ int svl_song_list_proc_select_track(void *data, int index, KWF_GUI *) {
   SVL_INSTANCE *instance = instance_of(data);
   int choice = index - 1;
   if (choice < 0 || choice >= svl_tracks || !instance->game.song) return 1;
-  destroy_menu();
   SVL_PLAYER *player = &instance->game.player[0];
   player->track = choice;
-  collect_difficulties(instance->game.song, svl_track[choice]);
-  svl_create_difficulty_menu(instance);
   player->difficulty = 0;
-  instance->state = SVL_STATE_DIFFICULTY_SELECT;
+  // Entering the difficulty screen builds its menu in place of this one.
+  svl_request_state(instance, SVL_STATE_DIFFICULTY_SELECT);
   return 1;
 }
 
 int svl_song_list_proc_select_difficulty(void *data, int index, KWF_GUI *) {
   SVL_INSTANCE *instance = instance_of(data);
-  SVL_GAME *game = &instance->game;
-  SVL_PLAYER *player = &game->player[0];
+  const SVL_GAME *game = &instance->game;
+  const SVL_PLAYER *player = &game->player[0];
   const SVL_SONG_LIST_ENTRY *entry = selected_entry(instance);
   int choice = index - 2;
   if (!entry || choice < 0 || choice >= svl_diffs || player->track < 0 || player->track >= svl_tracks) return 1;
-  destroy_menu();
-  game->song_id = entry->id;
-  player->track = svl_track[player->track];
-  player->difficulty = svl_diff[choice];
-  player->controller = &instance->controller_state;
-  svl_title_exit(&instance->title);
-  if (svl_game_initialize(game, entry->path, instance)) {
-    svl_set_pointer_visible(false);
-    instance->state = SVL_STATE_GAME;
-    return 1;
-  }
-  // Back to the list, where the player can pick again, with the title behind it rebuilt.
-  std::printf("failed to initialize game\n");
-  svl_title_initialize(&instance->title, instance, instance->song_list);
-  svl_game_exit(game);
-  show_message("Cannot start this song", "The game could not load its pictures or sound.");
-  svl_song_list_tap_frames = 0;
-  svl_song_list_mouse_init = true;
-  instance->state = SVL_STATE_SONG_SELECT;
+  // A game that cannot start leads back to the list, where the player can pick again.
+  SVL_GAME_REQUEST request{entry,
+                           nullptr,
+                           svl_track[player->track],
+                           svl_diff[choice],
+                           player->profile,
+                           game->no_fail != 0,
+                           game->autoplay != 0,
+                           SVL_STATE_GAME,
+                           SVL_STATE_SONG_SELECT};
+  svl_request_game(instance, &request);
   return 1;
 }
 
 void svl_song_list_process_menu(SVL_INSTANCE *instance, KWF_GUI *menu) {
-  int state = instance->state;
   kwf_process_gui(menu, instance);
-  if (instance->state != state) return;
+  if (svl_is_state_change_pending(instance)) return;
   SVL_CONTROLLER_HOLDER *controller_state = &instance->controller_state;
   if (controller_state->input_mode != SVL_INPUT_MODE_TOUCH) svl_read_controller(controller_state);
   svl_navigate_menu(menu, controller_state, instance);
@@ -712,9 +680,7 @@ void svl_state_song_list_track_select_logic(SVL_INSTANCE *instance) {
     destroy_menu();
     svl_destroy_song(instance->game.song);
     instance->game.song = nullptr;
-    svl_song_list_tap_frames = 0;
-    svl_song_list_mouse_init = true;
-    instance->state = SVL_STATE_SONG_SELECT;
+    svl_request_state(instance, SVL_STATE_SONG_SELECT);
   }
   svl_update_gui_colors(svl_song_list_menu, WHITE, WHITE, UNSELECTED_MENU_LINE);
 }
@@ -723,7 +689,7 @@ void svl_state_song_list_difficulty_select_logic(SVL_INSTANCE *instance) {
   if (menu_screen_input(instance)) {
     // The chart stays loaded: the player picks another track of the same song.
     svl_create_track_list_menu(instance);
-    instance->state = SVL_STATE_TRACK_SELECT;
+    svl_request_state(instance, SVL_STATE_TRACK_SELECT);
   }
   svl_update_gui_colors(svl_song_list_menu, WHITE, WHITE, UNSELECTED_MENU_LINE);
 }
@@ -736,7 +702,7 @@ void svl_state_song_list_track_select_render(SVL_INSTANCE *instance) {
     ALLEGRO_FONT *font = instance->font ? instance->font : instance->large_font;
     if (font) {
       float y = visible_bottom() - al_get_font_line_height(font) - CAPTION_MARGIN;
-      draw_shadowed_text(font, kwf_color_white, MENU_X, y, MENU_X + 2, y + 2, ALLEGRO_ALIGN_LEFT, AUTOPLAY_CAPTION);
+      svl_draw_shadowed_text(font, kwf_color_white, MENU_X, y, ALLEGRO_ALIGN_LEFT, AUTOPLAY_CAPTION);
     }
   }
   al_hold_bitmap_drawing(false);

@@ -6,7 +6,7 @@
 // so the list looks the same after a game or a visit to the title.
 // Depends on the song library and chart (game/song_list, game/song), the framework's
 // input tables, views and menus, text entry, the guitar, the title (logo, profiles
-// menu, its exit and rebuild around a game) and the game screen.
+// menu) and the state machine, which performs the changes of screen asked for here.
 #pragma once
 
 #include "game/song.h"
@@ -56,10 +56,11 @@ extern char svl_song_list_message[SVL_SONG_LIST_MESSAGE_SIZE];
 extern char svl_song_list_message_detail[SVL_SONG_LIST_MESSAGE_SIZE];
 extern int svl_song_list_message_ticks;
 
-// Enters the song list: the mouse is taken as a new baseline, the typed characters
-// that led here are dropped, and the state becomes SVL_STATE_SONG_SELECT. Sort,
-// filter, scroll position and selection are kept.
-void svl_state_song_list_initialize(SVL_INSTANCE *instance);
+// Prepares the song list as the state machine enters it from state `from`: the mouse is
+// taken as a new baseline, a pending tap forgotten and the typed characters that led
+// here dropped. Coming from the difficulty menu means the game chosen there could not
+// start: a message says so. Sort, filter, scroll position and selection are kept.
+void svl_state_song_list_initialize(SVL_INSTANCE *instance, int from);
 
 // Releases the track or difficulty menu left open when the program ends on it.
 void svl_state_song_list_exit();
@@ -88,19 +89,19 @@ void svl_song_select_entry_callback(void *data, int key);
 
 // Build svl_song_list_menu (replacing one there) for the selected song: its tracks
 // offered (a line saying the song has no playable part when there is none), or the
-// difficulties of the chosen track. The first choice is selected. False, no menu, when
-// the menu cannot be made or no song is selected.
+// difficulties offered by the chosen track (the player's track, a position among the
+// offered tracks). The first choice is selected. False, no menu, when the menu cannot be
+// made or no song or chart is there.
 bool svl_create_track_list_menu(SVL_INSTANCE *instance);
 bool svl_create_difficulty_menu(SVL_INSTANCE *instance);
 
-// Menu callbacks (data: the instance). Choosing a track opens the difficulty menu;
-// choosing a difficulty exits the title and starts the game. A game that cannot start
-// prints "failed to initialize game", rebuilds the title, frees the chart and returns
+// Menu callbacks (data: the instance). Choosing a track asks for the difficulty menu;
+// choosing a difficulty asks for the game (svl_request_game), whose failure leads back
 // to the song list with a message. Both return 1.
 int svl_song_list_proc_select_track(void *data, int index, KWF_GUI *menu);
 int svl_song_list_proc_select_difficulty(void *data, int index, KWF_GUI *menu);
 
 // The menu input of the track and difficulty screens: pointer and touch, the guitar
 // read, then Enter / green fret activates, Up / strum up and Down / strum down move.
-// Stops as soon as a callback has changed the state (the menu may be gone then).
+// Stops as soon as a callback has asked for another screen.
 void svl_song_list_process_menu(SVL_INSTANCE *instance, KWF_GUI *menu);

@@ -15,13 +15,14 @@
 #include "game/library.h"
 #include "game/profile.h"
 #include "game/resources.h"
+#include "game/settings.h"
 #include "game/song.h"
 #include "game/song_audio.h"
 #include "game/song_list.h"
 #include "game/state.h"
-#include "game/state_song_list.h"
 #include "game/text_entry.h"
 #include "kwf/gui.h"
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
 #include "kwf/rng.h"
@@ -171,7 +172,7 @@ int svl_menu_proc_profiles_select(void *data, int index, KWF_GUI *) {
   if (!instance->profiles || chosen < 0 || chosen >= instance->profiles->count) return 1;
   instance->game.player[0].profile = &instance->profiles->profile[chosen];
   kwf_clear_touch_data();
-  svl_state_song_list_initialize(instance);
+  svl_request_state(instance, SVL_STATE_SONG_SELECT);
   return 1;
 }
 
@@ -240,38 +241,27 @@ int svl_menu_proc_options_controller_back(void *data, int, KWF_GUI *) {
 }
 
 // The first playable list of the first song of the library plays on the board while the
-// player tunes the delay.
+// player tunes the delay; when it cannot start, the options menu stays.
 int svl_menu_proc_options_av_setup(void *data, int, KWF_GUI *) {
   SVL_INSTANCE *instance = instance_of(data);
   SVL_GAME *game = &instance->game;
   const SVL_SONG_LIST *list = instance->song_list;
   if (!list || list->entries <= 0 || !instance->profiles || instance->profiles->count <= 0) return 1;
   const SVL_SONG_LIST_ENTRY *entry = list->entry[0];
+  svl_destroy_song(game->song);
   game->song = svl_load_song(entry->path);
   if (!game->song) return 1;
-  SVL_PLAYER *player = &game->player[0];
-  player->track = player->difficulty = 0;
+  SVL_GAME_REQUEST request{entry, nullptr, 0, 0, &instance->profiles->profile[0], game->no_fail != 0, false,
+                           SVL_STATE_AV_SETUP, SVL_STATE_TITLE};
   bool found = false;
   for (int t = 0; t < SVL_SONG_MAX_TRACKS && !found; t++)
     for (int d = 0; d < SVL_SONG_DIFFICULTIES && !found; d++)
       if (game->song->track[t][d].note_count >= PLAYABLE_NOTES) {
-        player->track = t;
-        player->difficulty = d;
+        request.track = t;
+        request.difficulty = d;
         found = true;
       }
-  game->song_id = entry->id;
-  player->profile = &instance->profiles->profile[0];
-  player->controller = &instance->controller_state;
-  game->autoplay = 0;
-  if (!svl_game_initialize(game, entry->path, instance)) {
-    svl_destroy_song(game->song);
-    game->song = nullptr;
-    return 1;
-  }
-  svl_title_exit(&instance->title);
-  kwf_clear_touch_data();
-  svl_set_pointer_visible(false);
-  instance->state = SVL_STATE_AV_SETUP;
+  svl_request_game(instance, &request);
   return 1;
 }
 
@@ -283,14 +273,13 @@ int svl_menu_proc_options_library(void *data, int, KWF_GUI *) {
   ALLEGRO_FILECHOOSER *dialog = al_create_native_file_dialog(current, "Choose Song Library Location", nullptr,
                                                              ALLEGRO_FILECHOOSER_FOLDER);
   if (dialog && al_show_native_file_dialog(kwf_display, dialog) && al_get_native_file_dialog_count(dialog) > 0) {
-    ALLEGRO_PATH *chosen = al_create_path_for_directory(al_get_native_file_dialog_path(dialog, 0));
+    KWF_PATH_HANDLE chosen(al_create_path_for_directory(al_get_native_file_dialog_path(dialog, 0)));
     if (chosen) {
-      const char *folder = al_path_cstr(chosen, '/');
+      const char *folder = al_path_cstr(chosen.get(), '/');
       svl_destroy_song_list(instance->song_list);
       instance->song_list = svl_scan_library(folder, &instance->large_font, nullptr);
       instance->selected_song = 0;
       if (!kwf_quit) svl_choose_library_folder(folder);
-      al_destroy_path(chosen);
     }
   }
   if (dialog) al_destroy_native_file_dialog(dialog);
@@ -324,11 +313,10 @@ void svl_title_exit(SVL_TITLE *title) {
 
 void svl_title_logic(SVL_TITLE *title, SVL_INSTANCE *instance) {
   if (title->input_block > 0) title->input_block--;
-  int state = instance->state;
   if (title->current_menu >= 0 && title->current_menu < SVL_TITLE_MAX_MENUS)
     svl_title_menu_logic(title->menu[title->current_menu], &instance->controller_state, title->input_block, true,
                          instance);
-  if (instance->state != state) return;
+  if (svl_is_state_change_pending(instance)) return;
   if (title->current_menu >= 0 && title->current_menu < SVL_TITLE_MAX_MENUS)
     svl_update_gui_colors(title->menu[title->current_menu], kwf_color_white, kwf_color_white, DIMMED);
 }
@@ -336,8 +324,9 @@ void svl_title_logic(SVL_TITLE *title, SVL_INSTANCE *instance) {
 void svl_title_render(SVL_TITLE *title) {
   al_clear_to_color(BACKGROUND);
   if (title->logo)
-    al_draw_tinted_bitmap(title->logo, LOGO_TINT, static_cast<float>(480 - al_get_bitmap_width(title->logo) / 2),
-                          static_cast<float>(270 - al_get_bitmap_height(title->logo) / 2), 0);
+    al_draw_tinted_bitmap(title->logo, LOGO_TINT,
+                          static_cast<float>(SVL_VIRTUAL_WIDTH / 2 - al_get_bitmap_width(title->logo) / 2),
+                          static_cast<float>(SVL_VIRTUAL_HEIGHT / 2 - al_get_bitmap_height(title->logo) / 2), 0);
   if (title->current_menu >= 0 && title->current_menu < SVL_TITLE_MAX_MENUS)
     kwf_render_gui(title->menu[title->current_menu]);
   if (binding_being_captured >= 0 && binding_being_captured < SVL_GUITAR_BINDINGS) {
@@ -349,7 +338,9 @@ void svl_title_render(SVL_TITLE *title) {
     std::snprintf(prompt, sizeof prompt, "Press the new input for %s (Escape keeps the old one)", name);
     ALLEGRO_FONT *font = prompt_font ? *prompt_font : nullptr;
     if (font)
-      al_draw_text(font, kwf_color_white, 480.0f, 540.0f - al_get_font_line_height(font), ALLEGRO_ALIGN_CENTRE, prompt);
+      al_draw_text(font, kwf_color_white, SVL_VIRTUAL_WIDTH / 2.0f,
+                   static_cast<float>(SVL_VIRTUAL_HEIGHT - al_get_font_line_height(font)), ALLEGRO_ALIGN_CENTRE,
+                   prompt);
   }
 }
 

@@ -3,7 +3,8 @@
 // profile, controller set-up, exit confirmation). Choosing a profile enters the song
 // list; "A/V Setup" enters the delay set-up. Its menu callbacks get the instance.
 // Depends on the framework's menus (kwf/gui), the game's menu logic (game/gui), song
-// audio, the song library, profiles, text entry and the game screen (A/V set-up).
+// audio, the song library and chart, profiles, text entry and the state machine, which
+// performs the changes of screen asked for here.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +67,7 @@ int svl_menu_proc_options(void *data, int index, KWF_GUI *menu);        // optio
 int svl_menu_proc_quit(void *data, int index, KWF_GUI *menu);           // "Exit to OS?"
 int svl_menu_proc_exit_yes(void *data, int index, KWF_GUI *menu);       // ends the main loop
 int svl_menu_proc_exit_no(void *data, int index, KWF_GUI *menu);        // main menu
-// Profile line i + 1 (after the caption) chooses profile i and enters the song list.
+// Profile line i + 1 (after the caption) chooses profile i and asks for the song list.
 int svl_menu_proc_profiles_select(void *data, int index, KWF_GUI *menu);
 // "New Profile" starts typing a name into svl_new_profile_buffer.
 int svl_menu_proc_profiles_new(void *data, int index, KWF_GUI *menu);
@@ -77,7 +78,8 @@ int svl_menu_proc_options_controllers(void *data, int index, KWF_GUI *menu);
 // Binding line i + 1 captures a new input for binding i and stores the guitar.
 int svl_menu_proc_options_controller_set(void *data, int index, KWF_GUI *menu);
 int svl_menu_proc_options_controller_back(void *data, int index, KWF_GUI *menu);
-// Starts the A/V delay set-up on the first song of the library.
+// Loads the first song of the library into the game record and asks for the A/V delay
+// set-up on its first playable list; nothing without a song or profile.
 int svl_menu_proc_options_av_setup(void *data, int index, KWF_GUI *menu);
 // The native folder chooser; a chosen folder rebuilds the library and is remembered.
 int svl_menu_proc_options_library(void *data, int index, KWF_GUI *menu);

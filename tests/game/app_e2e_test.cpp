@@ -75,7 +75,7 @@ TEST_F(GameWindowTest, OpensItsWindowTogglesFullscreenAndSavesSettingsWhenClosed
   EXPECT_EQ(window.width, 960);
   EXPECT_EQ(window.height, 540);
 
-  wait_until_settled(game.pid);
+  ASSERT_TRUE(wait_for_state(game, "title")) << read_test_file(game.out_path);
   ASSERT_TRUE(run_xdotool("windowfocus --sync " + std::to_string(window.id)));
   ASSERT_TRUE(run_xdotool("key --delay 80 alt+Return"));
   // The toggle runs on the next tick; the close request queues behind it.
@@ -118,7 +118,7 @@ TEST_F(GameWindowTest, LibraryFolderWithALineBreakIsPlayedButNotStored) {
   PROGRAM_RUN game = start_game({odd_library.string()});
   X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", 30);
   ASSERT_NE(window.id, 0u) << "no game window appeared\n" << read_test_file(game.out_path);
-  wait_until_settled(game.pid);
+  ASSERT_TRUE(wait_for_state(game, "title")) << read_test_file(game.out_path);
   close_and_finish(game, window.id);
 
   EXPECT_NE(game.out.find("\"Library Path\" is not stored"), std::string::npos) << game.out;
@@ -141,7 +141,7 @@ TEST_F(GameWindowTest, RealFullscreenStartsAndExitsCleanly) {
   PROGRAM_RUN game = start_game({library.string()});
   X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", 30);
   ASSERT_NE(window.id, 0u) << "no game window appeared\n" << read_test_file(game.out_path);
-  wait_until_settled(game.pid);
+  ASSERT_TRUE(wait_for_state(game, "title")) << read_test_file(game.out_path);
   close_and_finish(game, window.id);
   EXPECT_EQ(config_value(find_user_file(home.path, "settings.ini"), "KWF", "force_fullscreen"), "true");
 }

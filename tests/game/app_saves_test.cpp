@@ -83,15 +83,12 @@ class GameSavesTest : public ::testing::Test {
     return names;
   }
 
-  PROGRAM_RUN start_game() {
-    return start_program(built_program("strumvale"), {}, "", {"HOME=" + home.path});
-  }
+  PROGRAM_RUN start_game() { return ::start_game(home.path, {}); }
 
-  // The game's window once the game has settled into its loop; 0 when none appeared.
-  unsigned long settled_window(PROGRAM_RUN &game) {
+  // The game's window once the title shows; 0 when no window or title appeared.
+  unsigned long title_window(PROGRAM_RUN &game) {
     X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", 30);
-    if (window.id) wait_until_settled(game.pid);
-    return window.id;
+    return window.id && wait_for_state(game, "title") ? window.id : 0;
   }
 
   TEMP_HOME home;
@@ -106,7 +103,7 @@ TEST_F(GameSavesTest, KilledAtAnyMomentOfItsExitLeavesEveryFileOldOrNew) {
   // A complete exit shows what the new files are and when the last of them is written.
   restore_old_files();
   PROGRAM_RUN complete = start_game();
-  unsigned long window = settled_window(complete);
+  unsigned long window = title_window(complete);
   ASSERT_NE(window, 0u) << "no game window appeared\n" << read_test_file(complete.out_path);
   auto closed_at = fs::file_time_type::clock::now();
   ASSERT_TRUE(close_game_window(complete, window)) << complete.out;
@@ -129,7 +126,7 @@ TEST_F(GameSavesTest, KilledAtAnyMomentOfItsExitLeavesEveryFileOldOrNew) {
   for (int kill = 0; kill < KILLS; kill++) {
     restore_old_files();
     PROGRAM_RUN game = start_game();
-    window = settled_window(game);
+    window = title_window(game);
     ASSERT_NE(window, 0u) << "no game window appeared\n" << read_test_file(game.out_path);
     double delay = moment(random);
     request_x11_window_close(window);
@@ -165,7 +162,7 @@ TEST_F(GameSavesTest, FullDiskKeepsEveryOldFileWholeAndNamesWhatWasNotSaved) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
 
-  unsigned long window = settled_window(game);
+  unsigned long window = title_window(game);
   ASSERT_NE(window, 0u) << "no game window appeared\n" << read_test_file(game.out_path);
   ASSERT_TRUE(close_game_window(game, window)) << game.out;
   EXPECT_EQ(game.exit_code, 0) << game.out << game.err;

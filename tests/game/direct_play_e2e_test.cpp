@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
 
+#include "kwf/handle.h"
 #include "tests/support/case_name.h"
 #include "tests/support/game_run.h"
 #include "tests/support/private_x_display.h"
@@ -29,6 +31,9 @@ namespace {
 
 constexpr double WINDOW_TIMEOUT = 30.0;
 constexpr double DEMO_SONG_TIMEOUT = 150.0;  // a demo song lasts about 80 seconds
+// Drawn pixels along the bottom edge's first 100 units once the progress bar has passed
+// them: the song is then well under way.
+constexpr int PROGRESS_BAR_UNDER_WAY = 150;
 
 // The keys the first profile holds for the test song, whose section is its id:
 // "testes" ("Test Band", "Test Song") and the byte sum of its chart.
@@ -61,6 +66,19 @@ int drawn_pixels(ALLEGRO_BITMAP *shot, int x0, int y0, int x1, int y1) {
   return drawn;
 }
 
+// The first picture of the window, looked at a few times a second, that `shows`; null
+// when none did within timeout_seconds or the window went.
+KWF_BITMAP_HANDLE first_picture_that(unsigned long window, const std::function<bool(ALLEGRO_BITMAP *)> &shows,
+                                     double timeout_seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    KWF_BITMAP_HANDLE picture(capture_x11_window(window));
+    if (!picture || shows(picture.get())) return picture;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return nullptr;
+}
+
 struct DirectPlayTest : ::testing::Test {
   TEMP_HOME home;
 
@@ -78,16 +96,14 @@ struct DirectPlayTest : ::testing::Test {
     return folder;
   }
 
-  // Waits for the results, leaves them with Escape as a player does (for the song list),
-  // closes the window and collects the run.
-  void leave_results(PROGRAM_RUN &game, double timeout) {
-    ASSERT_TRUE(wait_for_output(game, "High Score: ", timeout)) << read_test_file(game.out_path);
+  // On the results: leaves them with Escape as a player does (for the song list), closes
+  // the window and collects the run.
+  void leave_results(PROGRAM_RUN &game) {
     X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", WINDOW_TIMEOUT);
     ASSERT_NE(window.id, 0u);
-    wait_until_settled(game.pid);
     EXPECT_TRUE(run_xdotool("windowfocus --sync " + std::to_string(window.id)));
     EXPECT_TRUE(run_xdotool("keydown Escape sleep 0.1 keyup Escape"));
-    wait_until_settled(game.pid);
+    EXPECT_TRUE(wait_for_state(game, "song-select")) << "Escape leads from the results to the song list";
     EXPECT_TRUE(close_game_window(game, window.id)) << "the game did not end when its window was closed";
     EXPECT_EQ(game.exit_code, 0) << game.err;
   }
@@ -98,29 +114,27 @@ TEST_F(DirectPlayTest, BotPlaysADemoSongToItsResults) {
   PROGRAM_RUN game = start_game(home.path, {"--play", song, "--autoplay", "--frame-times"});
   X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", WINDOW_TIMEOUT);
   ASSERT_NE(window.id, 0u) << read_test_file(game.err_path);
+  ASSERT_TRUE(wait_for_state(game, "game")) << read_test_file(game.out_path);
 
-  // Twenty seconds in, the song is in full swing.
-  std::this_thread::sleep_for(std::chrono::seconds(20));
-  ALLEGRO_BITMAP *during = capture_x11_window(window.id);
-  ASSERT_NE(during, nullptr);
-  EXPECT_TRUE(al_save_bitmap(screenshot_path("direct-play-song.png").c_str(), during));
-  EXPECT_GT(drawn_pixels(during, 0, 0, 960, 300), 960 * 300 / 4) << "the studio fills the screen";
-  EXPECT_GT(drawn_pixels(during, 0, 0, 200, 70), 200) << "streak, multiplier and life at the top left";
-  EXPECT_GT(drawn_pixels(during, 400, 0, 560, 24), 100) << "the score at the top";
-  EXPECT_GT(drawn_pixels(during, 0, 538, 100, 540), 150) << "the progress bar has started";
-  al_destroy_bitmap(during);
+  // Once the progress bar has passed its first hundred units, the song is in full swing.
+  KWF_BITMAP_HANDLE during = first_picture_that(
+      window.id, [](ALLEGRO_BITMAP *shot) { return drawn_pixels(shot, 0, 538, 100, 540) > PROGRESS_BAR_UNDER_WAY; },
+      DEMO_SONG_TIMEOUT);
+  ASSERT_NE(during, nullptr) << "the progress bar never passed its first hundred units";
+  EXPECT_TRUE(al_save_bitmap(screenshot_path("direct-play-song.png").c_str(), during.get()));
+  EXPECT_GT(drawn_pixels(during.get(), 0, 0, 960, 300), 960 * 300 / 4) << "the studio fills the screen";
+  EXPECT_GT(drawn_pixels(during.get(), 0, 0, 200, 70), 200) << "streak, multiplier and life at the top left";
+  EXPECT_GT(drawn_pixels(during.get(), 400, 0, 560, 24), 100) << "the score at the top";
 
-  ASSERT_TRUE(wait_for_output(game, "High Score: ", DEMO_SONG_TIMEOUT));
-  wait_until_settled(game.pid);
-  ALLEGRO_BITMAP *results = capture_x11_window(window.id);
+  ASSERT_TRUE(wait_for_state(game, "results", DEMO_SONG_TIMEOUT)) << read_test_file(game.out_path);
+  KWF_BITMAP_HANDLE results(capture_x11_window(window.id));
   ASSERT_NE(results, nullptr);
-  EXPECT_TRUE(al_save_bitmap(screenshot_path("direct-play-results.png").c_str(), results));
-  EXPECT_EQ(drawn_pixels(results, 0, 300, 960, 540), 0) << "black below the results";
-  EXPECT_GT(drawn_pixels(results, 0, 0, 400, 190), 500) << "the result lines";
-  EXPECT_GT(drawn_pixels(results, 480, 0, 640, 32), 32 * 32 * 5 / 2) << "five platinum records";
-  al_destroy_bitmap(results);
+  EXPECT_TRUE(al_save_bitmap(screenshot_path("direct-play-results.png").c_str(), results.get()));
+  EXPECT_EQ(drawn_pixels(results.get(), 0, 300, 960, 540), 0) << "black below the results";
+  EXPECT_GT(drawn_pixels(results.get(), 0, 0, 400, 190), 500) << "the result lines";
+  EXPECT_GT(drawn_pixels(results.get(), 480, 0, 640, 32), 32 * 32 * 5 / 2) << "five platinum records";
 
-  leave_results(game, 5);
+  leave_results(game);
   for (const char *line : {"Results for Guest\n", "Completion: 100.00%\n", "* Full Combo! *\n", "Autoplay\n",
                            "High Score: 0\n", "Frame times: median "})
     EXPECT_NE(game.out.find(line), std::string::npos) << line << " in:\n" << game.out;
@@ -131,9 +145,15 @@ TEST_F(DirectPlayTest, BotPlaysADemoSongToItsResults) {
 TEST_F(DirectPlayTest, NoFailSongLeftAlonePlaysToItsEndAndTheProfileSaysSo) {
   std::string song = write_song(test_song_notes_every_beat(8), 6.0);
   PROGRAM_RUN game = start_game(home.path, {"--play", song, "--no-fail"});
-  leave_results(game, 60);
+  ASSERT_TRUE(wait_for_state(game, "results")) << read_test_file(game.out_path);
+  leave_results(game);
   EXPECT_NE(game.out.find("Completion: 100.00%"), std::string::npos) << game.out;
   EXPECT_NE(game.out.find("Accuracy: 0.00% (0/8)"), std::string::npos) << game.out;
+  EXPECT_NE(game.out.find("game end: score 0, high score 0, completion 100.00%, accuracy 0.00%, notes 0/8, "
+                          "platinum 1\n"),
+            std::string::npos)
+      << "the test event tells the same figures\n"
+      << game.out;
   std::map<std::string, std::string> scores = test_song_scores(home.path);
   // Every note was judged, so the song earns the lowest rating of a finished song.
   EXPECT_EQ(scores["platinum_1_3"], "1");
@@ -149,7 +169,8 @@ TEST_F(DirectPlayTest, SongLeftAloneFailsEarlyAndTheProfileKeepsTheFailedGame) {
   for (int i = 0; i < 60; i++) notes.push_back({i % 5, 2.0 + 0.5 * i});
   std::string song = write_song(notes, 20.0);
   PROGRAM_RUN game = start_game(home.path, {"--play", song});
-  leave_results(game, 60);
+  ASSERT_TRUE(wait_for_state(game, "results")) << read_test_file(game.out_path);
+  leave_results(game);
   EXPECT_NE(game.out.find("Accuracy: 0.00% (0/27)"), std::string::npos) << game.out;
   EXPECT_NE(game.out.find("Completion: 45.00%"), std::string::npos) << game.out;
   std::map<std::string, std::string> scores = test_song_scores(home.path);

@@ -2,7 +2,8 @@
 // display with the test sound server and a private HOME, every input a real key press
 // sent through the X server: from the title to a song and its results and out again
 // through "Exit to OS?", the same road with a profile typed in, and a fret re-bound to
-// a new key that then plays it. Each screen's picture is kept in the build folder and
+// a new key that then plays it. Each step waits for the screen it leads to, as the
+// game's test events name it; each screen's picture is kept in the build folder and
 // read back (OCR and pixel probes); the profile and settings files show what the road
 // wrote.
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <allegro5/allegro_image.h>
 #include <gtest/gtest.h>
 
+#include "kwf/handle.h"
 #include "tests/support/game_run.h"
 #include "tests/support/private_x_display.h"
 #include "tests/support/temp_home.h"
@@ -44,12 +46,14 @@ struct FrontEndTest : ::testing::Test {
     ASSERT_TRUE(write_test_song(library + "/Test Band - Test Song", test_song_notes_every_beat(60), 40.0));
   }
 
-  void start(const std::vector<std::string> &args) {
+  // Starts the game and waits for its first screen: `state` ("title", or "game" for a
+  // direct play).
+  void start(const std::vector<std::string> &args, const std::string &state) {
     game = start_game(home.path, args);
     X11_WINDOW_INFO info = wait_for_x11_window("Strumvale", WINDOW_TIMEOUT);
     ASSERT_NE(info.id, 0u) << read_test_file(game.err_path);
     window = info.id;
-    wait_until_settled(game.pid);
+    ASSERT_TRUE(wait_for_state(game, state)) << read_test_file(game.out_path);
     ASSERT_TRUE(run_xdotool("windowfocus --sync " + std::to_string(window)));
   }
 
@@ -60,19 +64,45 @@ struct FrontEndTest : ::testing::Test {
       std::this_thread::sleep_for(150ms);
     }
   }
-  // Characters typed one at a time: the game takes one typed character a tick.
-  void type(const std::string &text) {
-    ASSERT_TRUE(run_xdotool("type --delay 150 '" + text + "'"));
-    std::this_thread::sleep_for(200ms);
+  // A key that leads to another screen or title menu: waits until the game shows it.
+  void press_for_state(const std::string &key, const std::string &state) {
+    press(key);
+    ASSERT_TRUE(wait_for_state(game, state)) << key << " did not lead to " << state << "\n"
+                                             << read_test_file(game.out_path);
   }
+  void press_for_menu(const std::string &key, const std::string &menu) {
+    press(key);
+    ASSERT_TRUE(wait_for_menu(game, menu)) << key << " did not lead to the " << menu << " menu\n"
+                                           << read_test_file(game.out_path);
+  }
+  // A key whose effect shows on the same screen: waits until the picture changes.
+  void press_for_change(const std::string &key) {
+    std::string before = grab_x11_window_bytes(window);
+    press(key);
+    ASSERT_TRUE(wait_for_window_change(window, before)) << key << " changed nothing on the screen";
+  }
+  // Characters typed one at a time: the game takes one typed character a tick.
+  void type(const std::string &text) { ASSERT_TRUE(run_xdotool("type --delay 150 '" + text + "'")); }
 
-  // Saves the window's picture as `name` and returns the text it shows. A menu is shot
-  // once the game idles; a song never idles, so it is shot at once.
-  std::string shot(const std::string &name, bool settle = true) {
-    if (settle) wait_until_settled(game.pid);
-    std::this_thread::sleep_for(300ms);
+  // Saves the window's picture as `name` and returns the text it shows. A screen that
+  // took keys without changing screen is shot once its picture holds still; a song
+  // never holds still, so it is shot at once.
+  std::string shot(const std::string &name, bool still = true) {
+    if (still) {
+      EXPECT_TRUE(wait_for_still_window(window)) << name << ": the picture never held still";
+    }
     std::string path = screenshot_path(name);
     EXPECT_TRUE(save_x11_window_png(window, path)) << name;
+    return screen_text(path);
+  }
+  // The text the window shows in a rectangle, read by OCR from a picture of just that part
+  // kept as `name`: the reader takes a busy screen's shapes for letters.
+  std::string text_in(const std::string &name, int x, int y, int width, int height) {
+    KWF_BITMAP_HANDLE picture(capture_x11_window(window));
+    if (!picture) return "";
+    KWF_BITMAP_HANDLE part(al_create_sub_bitmap(picture.get(), x, y, width, height));
+    std::string path = screenshot_path(name);
+    EXPECT_TRUE(part && al_save_bitmap(path.c_str(), part.get())) << name;
     return screen_text(path);
   }
   // The colour at a point of the window, 0xRRGGBB.
@@ -86,7 +116,7 @@ struct FrontEndTest : ::testing::Test {
   }
 
   void exit_through_the_menu() {
-    press("Escape");  // "Exit to OS?"
+    press_for_menu("Escape", "exit");
     EXPECT_NE(shot("front-end-exit.png").find("Exit to OS?"), std::string::npos);
     press("Return");  // "Yes"
     finish_program(game, 30);
@@ -98,40 +128,42 @@ struct FrontEndTest : ::testing::Test {
   std::string play_and_quit(const std::string &prefix) {
     type("xtest");  // the first key only opens the filter
     EXPECT_NE(shot(prefix + "-song-list.png").find("Test Band - Test Song"), std::string::npos);
-    press("Return");
+    press_for_state("Return", "track-select");
     EXPECT_NE(shot(prefix + "-tracks.png").find("notes"), std::string::npos) << "the chart's track name";
-    press("F5");  // the orange fret: no-fail, shown by the background
+    press_for_change("F5");  // the orange fret: no-fail, shown by the background
     shot(prefix + "-tracks-no-fail.png");
     EXPECT_EQ(pixel(950, 530), 0x404080u);
-    press("Return");
+    press_for_state("Return", "difficulty-select");
     EXPECT_NE(shot(prefix + "-difficulties.png").find("Expert"), std::string::npos);
-    press("Return");
-    std::this_thread::sleep_for(6s);  // the count-in and a few notes
-    std::string playing = shot(prefix + "-game.png", false);
-    EXPECT_NE(playing.find("Streak"), std::string::npos) << playing;
-    press("Escape");
+    press_for_state("Return", "game");
+    shot(prefix + "-game.png", false);
+    std::string heads_up = text_in(prefix + "-game-heads-up.png", 0, 0, 320, 80);
+    EXPECT_NE(heads_up.find("Streak"), std::string::npos) << heads_up;
+    press_for_state("Escape", "pause");
     EXPECT_NE(shot(prefix + "-pause.png").find("Resume"), std::string::npos);
     press("Down");
-    press("Return");  // "Quit"
+    press_for_state("Return", "results");  // "Quit"
     std::string results = shot(prefix + "-results.png");
-    press("Escape");  // back to the list
+    press_for_state("Escape", "song-select");  // back to the list
     return results;
   }
 };
 
 TEST_F(FrontEndTest, TitleToResultsAndOutThroughExitToOS) {
-  start({library});
+  start({library}, "title");
+  ASSERT_TRUE(wait_for_menu(game, "main"));
   std::string title = shot("front-end-title.png");
   for (const char *line : {"Play", "Options", "Quit"}) EXPECT_NE(title.find(line), std::string::npos) << title;
   EXPECT_EQ(pixel(950, 530), 0x804040u) << "the title's background";
-  press("Return");  // "Play"
+  press_for_menu("Return", "profiles");  // "Play"
   EXPECT_NE(shot("front-end-profiles.png").find("Guest"), std::string::npos);
-  press("Return");  // "Guest"
+  press_for_state("Return", "song-select");  // "Guest"
   std::string results = play_and_quit("front-end");
   EXPECT_NE(results.find("Results for Guest"), std::string::npos) << results;
   EXPECT_NE(shot("front-end-back-to-list.png").find("Sort By"), std::string::npos) << "back on the song list";
-  press("Escape");  // the title's profiles menu
-  press("Escape");  // the main menu
+  press_for_state("Escape", "title");
+  ASSERT_TRUE(wait_for_menu(game, "profiles")) << "the title comes back on its profiles menu";
+  press_for_menu("Escape", "main");
   exit_through_the_menu();
 
   std::string profile = read_test_file(find_user_file(home.path, "profile0.dat"));
@@ -142,17 +174,17 @@ TEST_F(FrontEndTest, TitleToResultsAndOutThroughExitToOS) {
 }
 
 TEST_F(FrontEndTest, ANewProfileTypedInPlaysAndKeepsItsScores) {
-  start({library});
-  press("Return");  // "Play"
-  press("Down");    // "New Profile"
-  press("Return");
+  start({library}, "title");
+  press_for_menu("Return", "profiles");  // "Play"
+  press("Down");                          // "New Profile"
+  press_for_menu("Return", "new-profile");
   type("Zed");
   EXPECT_NE(shot("front-end-new-profile.png").find("Zed"), std::string::npos) << "the name shows as it is typed";
-  press("Return");  // the typed Enter confirms
+  press_for_menu("Return", "profiles");  // the typed Enter confirms
   std::string profiles = shot("front-end-profiles-with-zed.png");
   EXPECT_NE(profiles.find("Zed"), std::string::npos) << profiles;
   press("Down");
-  press("Return");  // "Zed"
+  press_for_state("Return", "song-select");  // "Zed"
   std::string results = play_and_quit("new-profile");
   EXPECT_NE(results.find("Results for Zed"), std::string::npos) << results;
   EXPECT_TRUE(close_game_window(game, window));
@@ -164,33 +196,31 @@ TEST_F(FrontEndTest, ANewProfileTypedInPlaysAndKeepsItsScores) {
 }
 
 TEST_F(FrontEndTest, AReBoundFretIsPlayedWithItsNewKey) {
-  start({library});
-  press("Down");    // "Options"
-  press("Return");
+  start({library}, "title");
+  press("Down");  // "Options"
+  press_for_menu("Return", "options");
   EXPECT_NE(shot("front-end-options.png").find("Select Library Folder"), std::string::npos);
-  press("Return");  // "Controllers"
+  press_for_menu("Return", "controllers");
   press("Down", 3);
-  press("Return");  // "Blue Fret": the capture waits for the new input
-  std::this_thread::sleep_for(500ms);
+  press_for_change("Return");  // "Blue Fret": the prompt shows while the capture waits for the new input
   press("b");
   std::string controllers = shot("front-end-controllers.png");
   // The X server names the key in lower case.
   EXPECT_NE(controllers.find("Blue Fret (Keyboard - b)"), std::string::npos) << controllers;
-  press("Escape");  // options
-  press("Escape");  // main
+  press_for_menu("Escape", "options");
+  press_for_menu("Escape", "main");
   exit_through_the_menu();
   std::string settings = find_user_file(home.path, "settings.ini");
   EXPECT_EQ(config_value(settings, "SVL Guitar", "Binding 3 Button"), std::to_string(ALLEGRO_KEY_B));
 
   // The next start plays the blue fret with B: its button lights while B is held.
-  start({"--play", library + "/Test Band - Test Song", "--no-fail"});
-  std::this_thread::sleep_for(2s);
+  start({"--play", library + "/Test Band - Test Song", "--no-fail"}, "game");
   unsigned dark = pixel(560, 454);
   ASSERT_TRUE(run_xdotool("keydown b"));
   std::this_thread::sleep_for(300ms);
   unsigned lit = pixel(560, 454);
   ASSERT_TRUE(run_xdotool("keyup b"));
-  shot("front-end-rebound-fret.png");
+  shot("front-end-rebound-fret.png", false);
   auto brightness = [](unsigned rgb) { return (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF); };
   EXPECT_GT(brightness(lit), brightness(dark) + 60) << std::hex << dark << " " << lit;
   EXPECT_TRUE(close_game_window(game, window));

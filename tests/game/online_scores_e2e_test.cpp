@@ -4,7 +4,7 @@
 // gone the game says so and shows no rows; without a server set it asks nobody.
 #include <chrono>
 #include <csignal>
-#include <memory>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -14,6 +14,7 @@
 
 #include "game/obfuscate.h"
 #include "game/song_list.h"
+#include "kwf/handle.h"
 #include "net/leaderboard.h"
 #include "net/score_protocol.h"
 #include "tests/support/game_run.h"
@@ -32,9 +33,9 @@ namespace {
 constexpr double WINDOW_TIMEOUT = 30.0;
 constexpr const char *BOARD_MODE = "13";  // track 1, Expert
 
-struct BOARD_DELETER {
-  void operator()(KWNET_LEADERBOARD *board) const { kwnet_destroy_leaderboard(board); }
-};
+// The count-in before the song's first note: eight beats at 120 a minute, and the
+// notes begin two seconds into the song.
+constexpr auto BEFORE_THE_NOTES = 6s;
 
 struct OnlineScoresTest : ::testing::Test {
   TEMP_HOME home;
@@ -81,33 +82,38 @@ struct OnlineScoresTest : ::testing::Test {
   }
 
   // Plays the song directly: holds green, strums a few notes, then quits from the pause
-  // menu. Returns the window.
+  // menu. Returns the window, on the results.
   unsigned long play_a_few_notes() {
     game = start_game(home.path, {"--play", song, "--no-fail"});
     X11_WINDOW_INFO window = wait_for_x11_window("Strumvale", WINDOW_TIMEOUT);
     EXPECT_NE(window.id, 0u) << read_test_file(game.err_path);
     if (!window.id) return 0;
+    EXPECT_TRUE(wait_for_state(game, "game")) << read_test_file(game.out_path);
     EXPECT_TRUE(run_xdotool("windowfocus --sync " + std::to_string(window.id)));
-    std::this_thread::sleep_for(6s);  // the count-in, then the notes
+    // Song time, which no event marks: the strums must fall among the notes.
+    std::this_thread::sleep_for(BEFORE_THE_NOTES);
     EXPECT_TRUE(run_xdotool("keydown F1"));
     for (int strum = 0; strum < 6; strum++) {
       EXPECT_TRUE(run_xdotool("keydown Shift_L sleep 0.1 keyup Shift_L"));
       std::this_thread::sleep_for(200ms);
     }
     EXPECT_TRUE(run_xdotool("keyup F1"));
-    for (const char *key : {"Escape", "Down", "Return"}) {
+    EXPECT_TRUE(run_xdotool("keydown Escape sleep 0.1 keyup Escape"));
+    EXPECT_TRUE(wait_for_state(game, "pause")) << read_test_file(game.out_path);
+    for (const char *key : {"Down", "Return"}) {  // "Quit"
       EXPECT_TRUE(run_xdotool(std::string("keydown ") + key + " sleep 0.1 keyup " + key));
-      std::this_thread::sleep_for(300ms);
+      std::this_thread::sleep_for(150ms);
     }
-    EXPECT_TRUE(wait_for_output(game, "High Score: ", 30)) << read_test_file(game.out_path);
+    EXPECT_TRUE(wait_for_state(game, "results")) << read_test_file(game.out_path);
     return window.id;
   }
 
-  // The score the results printed.
+  // The score the game's end reported.
   int printed_score() {
+    const std::string line = "game end: score ";
     std::string out = read_test_file(game.out_path);
-    size_t at = out.find("Score: ");
-    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 7);
+    size_t at = out.find(line);
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + line.size());
   }
 };
 
@@ -121,7 +127,6 @@ TEST_F(OnlineScoresTest, AGameUploadsItsScoreAndTheResultsShowTheTopTen) {
   int score = printed_score();
   ASSERT_GT(score, 0) << read_test_file(game.out_path);
 
-  wait_until_settled(game.pid);
   std::string shot = screenshot_path("online-scores-results.png");
   ASSERT_TRUE(save_x11_window_png(window, shot));
   std::string text = screen_text(shot);
@@ -130,8 +135,8 @@ TEST_F(OnlineScoresTest, AGameUploadsItsScoreAndTheResultsShowTheTopTen) {
   EXPECT_TRUE(close_game_window(game, window));
   EXPECT_EQ(game.out.find("failed to upload score"), std::string::npos) << game.out;
 
-  std::unique_ptr<KWNET_LEADERBOARD, BOARD_DELETER> board(
-      kwnet_get_leaderboard((server.base_url + KWNET_QUERY_SCRIPT).c_str(), "strumvale", "0.1",
+  KWF_HANDLE<KWNET_LEADERBOARD, kwnet_destroy_leaderboard> board(
+      kwnet_get_leaderboard((server.base_url + KWNET_QUERY_SCRIPT).c_str(), KWNET_BOARD_GAME, KWNET_BOARD_VERSION,
                             BOARD_MODE, song_id.c_str(), 10, 0));
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(board->entries, 3);
@@ -151,7 +156,6 @@ TEST_F(OnlineScoresTest, WithTheServerGoneTheGameSaysSoAndShowsNoBoard) {
   std::string out = read_test_file(game.out_path);
   EXPECT_NE(out.find("failed to upload score"), std::string::npos) << out;
   EXPECT_NE(out.find("Failed to download leaderboard"), std::string::npos) << out;
-  wait_until_settled(game.pid);
   std::string shot = screenshot_path("online-scores-no-server.png");
   ASSERT_TRUE(save_x11_window_png(window, shot));
   EXPECT_EQ(screen_text(shot).find("Global Top Scores"), std::string::npos);

@@ -181,7 +181,7 @@ TEST_F(ScanScreenTest, ShowsTheScanProgressThenTheTitle) {
   ASSERT_FALSE(best.empty()) << "no picture shows the scan half way\n" << texts;
   fs::copy_file(best, screenshot_path("scan-progress.png"), fs::copy_options::overwrite_existing);
 
-  wait_until_settled(game.pid);
+  ASSERT_TRUE(wait_for_state(game, "title")) << read_test_file(game.out_path);
   std::string title_png = screenshot_path("scan-title.png");
   ASSERT_TRUE(save_x11_window_png(window, title_png));
   std::string title = screen_text(title_png);

@@ -47,6 +47,7 @@ struct AvSetup : ::testing::Test {
     svl_select_menu(&instance->title, SVL_MENU_OPTIONS);
     instance->state = SVL_STATE_TITLE;
     svl_menu_proc_options_av_setup(instance, 2, nullptr);
+    svl_state_logic(instance);  // the title's tick ends, the set-up starts
     ASSERT_EQ(instance->state, SVL_STATE_AV_SETUP);
   }
 

@@ -14,6 +14,7 @@
 
 #include "game/controller.h"
 #include "game/instance.h"
+#include "game/settings.h"
 #include "game/resources.h"
 #include "game/song.h"
 #include "kwf/atlas.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int GAME_FLAGS = 335;          // keyboard, mouse, joystick, audio, keep aspect, touch
 constexpr int COUNT_IN_TICKS = 8 * 30;   // eight beats at 120 a minute
 constexpr double SONG_SECONDS = 30.0;
 // How far a playing stream's reported position may run ahead of where it was started:
@@ -45,7 +45,7 @@ struct GameScreen : ::testing::Test {
   void SetUp() override {
     REQUIRE_TEST_DISPLAY();
     REQUIRE_SOUND_SERVER();
-    session = std::make_unique<KWF_SESSION>("", GAME_FLAGS);
+    session = std::make_unique<KWF_SESSION>("", SVL_GAME_FLAGS);
     ASSERT_TRUE(session->started);
     ASSERT_TRUE(kwf_flags & KWF_WANT_AUDIO) << "the sound server did not take the game's audio";
     mfk_io_set_allegro_driver();

@@ -24,6 +24,7 @@
 #include "game/instance.h"
 #include "game/obfuscate.h"
 #include "game/profile.h"
+#include "game/settings.h"
 #include "game/song_list.h"
 #include "game/state.h"
 #include "game/state_game.h"
@@ -44,7 +45,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int LIST_FLAGS = KWF_WANT_KEYBOARD | KWF_WANT_MOUSE | KWF_KEEP_ASPECT | KWF_WANT_TOUCH;
-constexpr int GAME_FLAGS = 335;  // the game's own: with joystick and audio
 constexpr int MANY_SONGS = 40;   // more than a screen of lines
 constexpr int TOUCH_SLOT = 1;    // the first finger (slot 0 is the mouse)
 
@@ -210,27 +210,24 @@ class SongListScreen : public ::testing::Test {
     svl_song_list_sort(instance->song_list, 0, nullptr);
   }
 
+  // The song list entered from the title as the game does it: asked for during the
+  // title's tick and entered when that tick ends.
+  void come_from_title() {
+    svl_request_state(instance, SVL_STATE_SONG_SELECT);
+    svl_state_logic(instance);
+  }
   void enter_song_list() {
-    svl_state_song_list_initialize(instance);
+    come_from_title();
     tick();  // the mouse baseline
   }
 
   // --- Input, one tick at a time ---
 
+  // A tick of the state machine while a song selection screen is shown: the screen's
+  // logic, then the change of screen it asked for.
   void tick() {
-    switch (instance->state) {
-      case SVL_STATE_SONG_SELECT:
-        svl_state_song_list_song_select_logic(instance);
-        break;
-      case SVL_STATE_TRACK_SELECT:
-        svl_state_song_list_track_select_logic(instance);
-        break;
-      case SVL_STATE_DIFFICULTY_SELECT:
-        svl_state_song_list_difficulty_select_logic(instance);
-        break;
-      default:
-        break;
-    }
+    if (instance->state >= SVL_STATE_SONG_SELECT && instance->state <= SVL_STATE_DIFFICULTY_SELECT)
+      svl_state_logic(instance);
   }
   void ticks(int count) {
     for (int i = 0; i < count; i++) tick();
@@ -777,7 +774,7 @@ TEST_F(SongListScreen, EscapeGoesToTheProfilesMenuAndTheListIsAsItWasOnReturn) {
   EXPECT_FALSE(kwf_key[ALLEGRO_KEY_ESCAPE]);
   double scroll = svl_song_list_scroll_pos;
 
-  svl_state_song_list_initialize(instance);
+  come_from_title();
   EXPECT_EQ(instance->state, SVL_STATE_SONG_SELECT);
   EXPECT_TRUE(svl_song_list_mouse_init);
   kwf_mouse_y = 400.0f;  // moved while away: taken as the new baseline only
@@ -950,7 +947,7 @@ class SongListGameStart : public SongListScreen {
   void SetUp() override {
     REQUIRE_TEST_DISPLAY();
     REQUIRE_SOUND_SERVER();
-    start_session(GAME_FLAGS);
+    start_session(SVL_GAME_FLAGS);  // with joystick and audio
     ASSERT_TRUE(svl_title_initialize(&instance->title, instance, nullptr));
     list_one_playable_song();
   }

@@ -1,6 +1,7 @@
-// The title screen's menus driven by keys as the player presses them, tick by tick:
-// every transition of the menu family, where Escape leads, the profiles menu at 32
-// profiles, new names typed into it, the recolouring, and a library with no songs.
+// The title screen's menus driven by keys as the player presses them, tick by tick
+// through the state machine: every transition of the menu family, where Escape leads,
+// the profiles menu at 32 profiles, new names typed into it, the recolouring, a library
+// with no songs, and a screen left with keys still held.
 #include "game/state_title.h"
 
 #include <memory>
@@ -72,11 +73,12 @@ struct TitleScreen : ::testing::Test {
     session.reset();
   }
 
-  // One tick of the title with the action's key held (the screen eats what it uses).
+  // One tick of the game on the title with the action's key held (the screen eats what
+  // it uses); a screen the title asked for is entered at the end of the tick.
   void act(ACTION action) {
     if (action.key) kwf_key[action.key] = true;
     if (action.typed) kwf_add_key(action.typed);
-    svl_title_logic(&instance->title, instance);
+    svl_state_logic(instance);
     if (action.key) kwf_key[action.key] = false;
   }
   void act(const std::vector<ACTION> &actions) {
@@ -199,6 +201,19 @@ TEST_F(TitleScreen, SelectedLineIsWhiteOthersDimCaptionsWhite) {
   EXPECT_EQ(rgba(menu->element[0].color), (std::vector<float>{1, 1, 1, 1})) << "caption";
   EXPECT_EQ(rgba(menu->element[2].color), (std::vector<float>{1, 1, 1, 1})) << "selected";
   EXPECT_EQ(rgba(menu->element[1].color), (std::vector<float>{0.75f, 0.75f, 0.75f, 0.75f})) << "\"Play\"";
+}
+
+// "A/V Setup" chosen with Escape held in the same tick: the set-up's start freed the
+// options menu inside its own callback, and the Escape that followed wrote into it.
+TEST_F(TitleScreen, AVSetupChosenWithEscapeHeldStartsTheSetUpAfterTheMenusAreDone) {
+  act({DOWN, ENTER, DOWN});
+  ASSERT_EQ(selected_text(), "A/V Setup");
+  kwf_key[ALLEGRO_KEY_ESCAPE] = true;
+  act(ENTER);
+  EXPECT_EQ(instance->state, SVL_STATE_AV_SETUP);
+  EXPECT_NE(instance->game.song, nullptr);
+  EXPECT_EQ(instance->title.menu[SVL_MENU_OPTIONS], nullptr) << "the title made way once its tick was over";
+  EXPECT_FALSE(kwf_key[ALLEGRO_KEY_ESCAPE]) << "Escape was used by the menu, not left for the set-up";
 }
 
 TEST_F(TitleScreen, AnEmptyLibraryHasNoPreviewAndNoAVSetup) {

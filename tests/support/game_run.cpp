@@ -1,16 +1,15 @@
-// Test support: running the real game with a private HOME and reading what it leaves.
+// Test support: running the real game with a private HOME and its test events on, and
+// reading what it shows, prints and leaves.
 #include "tests/support/game_run.h"
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>  // sysconf
-
 #include <allegro5/allegro.h>
 
+#include "game/state.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/x11_window.h"
 
@@ -18,43 +17,68 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// CPU time a process has used, in clock ticks; -1 when it is gone.
-long cpu_ticks(pid_t pid) {
-  std::string stat = read_test_file("/proc/" + std::to_string(pid) + "/stat");
-  size_t end_of_name = stat.rfind(')');
-  if (end_of_name == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(end_of_name + 2));
-  std::string field;
-  long user = 0, system = 0;
-  for (int i = 3; i <= 15 && fields >> field; i++) {
-    if (i == 14) user = std::stol(field);
-    if (i == 15) system = std::stol(field);
-  }
-  return user + system;
+// How often waits look again: well under a frame of the game's at 60 a second would
+// only cost the test processor time.
+constexpr auto POLL = std::chrono::milliseconds(50);
+constexpr auto STILL_GAP = std::chrono::milliseconds(100);
+
+std::chrono::steady_clock::time_point deadline_after(double seconds) {
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
 
 PROGRAM_RUN start_game(const std::string &home, const std::vector<std::string> &args, const std::string &cwd) {
-  return start_program(built_program("strumvale"), args, cwd, {"HOME=" + home});
+  return start_program(built_program("strumvale"), args, cwd,
+                       {"HOME=" + home, std::string(SVL_TEST_EVENTS_VARIABLE) + "=1"});
 }
 
-void wait_until_settled(pid_t pid) {
-  // Idling in its loop the game draws sixty frames a second: about a quarter of one core,
-  // two fifths under the sanitizers. Its start-up and loading work runs a core flat out.
-  constexpr auto SAMPLE = std::chrono::milliseconds(100);
-  constexpr int SAMPLES_JUDGED = 4;  // 400 ms
-  constexpr int SAMPLES_AT_LEAST = 10;
-  constexpr int SAMPLES_AT_MOST = 100;
-  const long judged_ms = SAMPLES_JUDGED * SAMPLE.count();
-  const long busy_ticks = sysconf(_SC_CLK_TCK) * judged_ms / 1000 * 60 / 100;  // 60% of a core
-  std::vector<long> ticks{cpu_ticks(pid)};
-  for (int sample = 1; sample <= SAMPLES_AT_MOST; sample++) {
-    std::this_thread::sleep_for(SAMPLE);
-    ticks.push_back(cpu_ticks(pid));
-    if (ticks.back() < 0) return;
-    if (sample >= SAMPLES_AT_LEAST && ticks[sample] - ticks[sample - SAMPLES_JUDGED] <= busy_ticks) return;
+bool wait_for_output(PROGRAM_RUN &run, const std::string &text, double timeout_seconds) {
+  auto deadline = deadline_after(timeout_seconds);
+  for (;;) {
+    // Read before looking at the process, so a line printed just before it ended counts.
+    bool ended = wait_program(run, 0);
+    std::string out = read_test_file(run.out_path);
+    size_t at = out.find(text, run.out_matched);
+    if (at != std::string::npos) {
+      run.out_matched = at + text.size();
+      return true;
+    }
+    if (ended || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(POLL);
   }
+}
+
+bool wait_for_state(PROGRAM_RUN &run, const std::string &name, double timeout_seconds) {
+  return wait_for_output(run, "state: " + name + "\n", timeout_seconds);
+}
+
+bool wait_for_menu(PROGRAM_RUN &run, const std::string &name, double timeout_seconds) {
+  return wait_for_output(run, "menu: " + name + "\n", timeout_seconds);
+}
+
+bool wait_for_window_change(unsigned long window, const std::string &before, double timeout_seconds) {
+  auto deadline = deadline_after(timeout_seconds);
+  for (;;) {
+    std::string now = grab_x11_window_bytes(window);
+    if (now.empty()) return false;
+    if (now != before) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(POLL);
+  }
+}
+
+bool wait_for_still_window(unsigned long window, double timeout_seconds) {
+  auto deadline = deadline_after(timeout_seconds);
+  std::string before = grab_x11_window_bytes(window);
+  while (!before.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(STILL_GAP);
+    std::string now = grab_x11_window_bytes(window);
+    if (now == before) return true;
+    before = std::move(now);
+  }
+  return false;
 }
 
 bool close_game_window(PROGRAM_RUN &run, unsigned long window) {
@@ -64,16 +88,6 @@ bool close_game_window(PROGRAM_RUN &run, unsigned long window) {
   }
   finish_program(run, 0);
   return !run.timed_out;
-}
-
-bool wait_for_output(const PROGRAM_RUN &run, const std::string &text, double timeout_seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (read_test_file(run.out_path).find(text) != std::string::npos) return true;
-    if (cpu_ticks(run.pid) < 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return read_test_file(run.out_path).find(text) != std::string::npos;
 }
 
 std::string find_user_file(const std::string &home, const std::string &name) {

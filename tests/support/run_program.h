@@ -1,6 +1,7 @@
 // Test support: running our built programs as real processes, with their own HOME or
 // working folder, and collecting what they print and how they end.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -12,6 +13,7 @@ struct PROGRAM_RUN {
   int exit_code;         // after finish_program: the exit status, or -1 (signal or timeout)
   bool timed_out;
   std::string out, err;  // after finish_program
+  size_t out_matched = 0;  // bytes of standard output that waits for output have passed
 };
 
 // Starts program_path with args in working folder cwd (empty: the current one), with

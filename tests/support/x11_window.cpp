@@ -2,12 +2,13 @@
 #include "tests/support/x11_window.h"
 
 #include <chrono>
-#include <memory>
 #include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "kwf/handle.h"
 
 namespace {
 
@@ -15,9 +16,11 @@ namespace {
 // whole test program, which Xlib's default error handler would do.
 int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
-struct DISPLAY_CLOSER {
-  void operator()(Display *display) const { XCloseDisplay(display); }
-};
+// Xlib releases an image through a macro, which a handle cannot name.
+void destroy_image(XImage *image) { XDestroyImage(image); }
+
+using DISPLAY_HANDLE = KWF_HANDLE<Display, XCloseDisplay>;
+using IMAGE_HANDLE = KWF_HANDLE<XImage, destroy_image>;
 
 // Allegro titles its windows in UTF-8 (_NET_WM_NAME), which XFetchName does not read.
 bool has_title(Display *display, Window window, const std::string &title) {
@@ -60,7 +63,7 @@ static Display *open_display() {
 }
 
 X11_WINDOW_INFO get_x11_window(unsigned long id) {
-  std::unique_ptr<Display, DISPLAY_CLOSER> display(open_display());
+  DISPLAY_HANDLE display(open_display());
   XWindowAttributes attributes;
   if (!display || !XGetWindowAttributes(display.get(), id, &attributes)) return {id, 0, 0};
   return {id, attributes.width, attributes.height};
@@ -71,7 +74,7 @@ X11_WINDOW_INFO wait_for_x11_window(const std::string &title, double timeout_sec
                   std::chrono::duration<double>(timeout_seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     {
-      std::unique_ptr<Display, DISPLAY_CLOSER> display(open_display());
+      DISPLAY_HANDLE display(open_display());
       if (!display) return {0, 0, 0};
       Window window = find_titled(display.get(), DefaultRootWindow(display.get()), title, 0);
       if (window) return get_x11_window(window);
@@ -82,7 +85,7 @@ X11_WINDOW_INFO wait_for_x11_window(const std::string &title, double timeout_sec
 }
 
 bool request_x11_window_close(unsigned long id) {
-  std::unique_ptr<Display, DISPLAY_CLOSER> display(open_display());
+  DISPLAY_HANDLE display(open_display());
   if (!display) return false;
   XEvent event = {};
   event.xclient.type = ClientMessage;
@@ -96,24 +99,35 @@ bool request_x11_window_close(unsigned long id) {
   return sent;
 }
 
-ALLEGRO_BITMAP *capture_x11_window(unsigned long id) {
-  std::unique_ptr<Display, DISPLAY_CLOSER> display(open_display());
-  if (!display) return nullptr;
+// The window's picture as the X server holds it; null when the window is gone.
+static IMAGE_HANDLE grab_image(unsigned long id) {
+  DISPLAY_HANDLE display(open_display());
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display.get(), id, &attributes)) return nullptr;
-  XImage *image = XGetImage(display.get(), id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!display || !XGetWindowAttributes(display.get(), id, &attributes)) return nullptr;
+  return IMAGE_HANDLE(XGetImage(display.get(), id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap));
+}
+
+std::string grab_x11_window_bytes(unsigned long id) {
+  IMAGE_HANDLE image = grab_image(id);
+  if (!image) return "";
+  return std::string(image->data, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height));
+}
+
+ALLEGRO_BITMAP *capture_x11_window(unsigned long id) {
+  IMAGE_HANDLE image = grab_image(id);
   if (!image) return nullptr;
+  const int width = image->width, height = image->height;
   ALLEGRO_STATE state;
   al_store_state(&state, ALLEGRO_STATE_NEW_BITMAP_PARAMETERS | ALLEGRO_STATE_TARGET_BITMAP);
   al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-  ALLEGRO_BITMAP *bitmap = al_create_bitmap(attributes.width, attributes.height);
+  ALLEGRO_BITMAP *bitmap = al_create_bitmap(width, height);
   if (bitmap) {
     ALLEGRO_LOCKED_REGION *region =
         al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_WRITEONLY);
-    for (int y = 0; region && y < attributes.height; y++) {
+    for (int y = 0; region && y < height; y++) {
       auto *row = static_cast<unsigned char *>(region->data) + y * region->pitch;
-      for (int x = 0; x < attributes.width; x++) {
-        unsigned long pixel = XGetPixel(image, x, y);
+      for (int x = 0; x < width; x++) {
+        unsigned long pixel = XGetPixel(image.get(), x, y);
         unsigned char *out = row + 4 * x;
         out[0] = (pixel & image->red_mask) >> 16;
         out[1] = (pixel & image->green_mask) >> 8;
@@ -124,7 +138,6 @@ ALLEGRO_BITMAP *capture_x11_window(unsigned long id) {
     if (region) al_unlock_bitmap(bitmap);
   }
   al_restore_state(&state);
-  XDestroyImage(image);
   return bitmap;
 }
 

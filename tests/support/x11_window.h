@@ -19,6 +19,10 @@ X11_WINDOW_INFO get_x11_window(unsigned long id);
 // Sends WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager's close button does.
 bool request_x11_window_close(unsigned long id);
 
+// The window's current picture as the X server holds it, its bytes row by row: for
+// telling two pictures apart. Empty when the window is gone.
+std::string grab_x11_window_bytes(unsigned long id);
+
 // The window's current picture as a new memory bitmap (the caller destroys it), read
 // from the X server as a person would see it; null when the window is gone. Needs
 // Allegro started in this process.
