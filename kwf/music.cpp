@@ -26,7 +26,7 @@ constexpr unsigned int STREAM_BUFFER_SAMPLES = 4096;
 // faster fade takes both larger and more frequent steps.
 constexpr float FADE_STEP_DIVISOR = 50.0f;
 // Steps come at most this often: a faster clock would flood the fade's queue with
-// events, and any such fade is over at its first step anyway.
+// events, and a fade that fast is over at its first step from any gain up to 1000.
 constexpr double SHORTEST_FADE_PERIOD = 0.001;
 // Emitted to a fade's queue to end it before its time.
 constexpr ALLEGRO_EVENT_TYPE FADE_END_EVENT = ALLEGRO_GET_EVENT_TYPE('K', 'w', 'f', 'E');
