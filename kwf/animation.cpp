@@ -2,7 +2,8 @@
 // rotation and scaling at depth, the animation file format and atlas packing.
 // Depends on Allegro (bitmaps, files), kwf/draw and kwf/view (drawing at depth),
 // kwf/resource (managed bitmaps), kwf/atlas, kwf/file (float encoding), kwf/file_utils
-// (embedded images) and kwf/bitmap (squeezing into the display's texture limit).
+// (embedded images), kwf/bitmap (squeezing into the display's texture limit) and
+// kwf/binary_file (the file header).
 #include "kwf/animation.h"
 
 #include <algorithm>
@@ -10,21 +11,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
+#include "kwf/binary_file.h"
 #include "kwf/bitmap.h"
 #include "kwf/draw.h"
 #include "kwf/file.h"
 #include "kwf/file_utils.h"
+#include "kwf/handle.h"
 #include "kwf/resource.h"
 #include "kwf/view.h"
 
 namespace {
 
-constexpr int HEADER_SIZE = 12;
-constexpr int HEADER_COMPARED = 11;  // the last byte is the version
-constexpr unsigned char ani_header[HEADER_SIZE] = {'D', 'E', 'D', 'A', 'D', 0, 0, 0, 0, 0, 0, 1};
+// A 12-byte header: the name and six zeros, all checked, then the version byte.
+constexpr KWF_FILE_FORMAT ani_header = {"DEDAD", 12, 11};
 constexpr int RAW_PNG_VERSION = 0;
 constexpr int CURRENT_VERSION = 1;
 constexpr int LAST_READ_VERSION = 127;  // above: not an animation; 2 to 127: a newer one
@@ -33,10 +33,7 @@ constexpr int LAST_READ_VERSION = 127;  // above: not an animation; 2 to 127: a 
 // finds nothing to pack instead of writing into freed memory.
 ALLEGRO_BITMAP *released_slot = nullptr;
 
-struct AnimationCloser {
-  void operator()(KWF_ANIMATION *animation) const { kwf_destroy_animation(animation); }
-};
-using AnimationPtr = std::unique_ptr<KWF_ANIMATION, AnimationCloser>;
+using AnimationPtr = KWF_HANDLE<KWF_ANIMATION, kwf_destroy_animation>;
 
 // Atlases and the resource manager keep the addresses of bitmap slots: when a bitmap
 // moves to another slot or its slot goes away, their records follow.
@@ -100,7 +97,7 @@ bool read_frame(ALLEGRO_FILE *file, KWF_ANIMATION *animation) {
   frame.angle = kwf_fread_float(file);
   frame.ticks = al_fread32le(file);
   frame.flags = al_fread32le(file);
-  if (al_feof(file) || al_ferror(file)) return false;
+  if (kwf_file_failed(file)) return false;
   auto *copy = static_cast<KWF_ANIMATION_FRAME *>(std::malloc(sizeof frame));
   if (!copy) return false;
   *copy = frame;
@@ -202,21 +199,14 @@ void kwf_destroy_animation(KWF_ANIMATION *animation) {
 
 KWF_ANIMATION *kwf_load_animation(const char *path) {
   if (!path) return nullptr;
-  ALLEGRO_FILE *file = al_fopen(path, "rb");
-  if (!file) return nullptr;
-  KWF_ANIMATION *animation = kwf_load_animation_f(file, path);
-  al_fclose(file);
-  return animation;
+  KWF_FILE_HANDLE file(al_fopen(path, "rb"));
+  return file ? kwf_load_animation_f(file.get(), path) : nullptr;
 }
 
 KWF_ANIMATION *kwf_load_animation_f(ALLEGRO_FILE *file, const char *path) {
   if (!file) return nullptr;
-  unsigned char header[HEADER_SIZE];
-  if (al_fread(file, header, HEADER_SIZE) != HEADER_SIZE ||
-      std::memcmp(header, ani_header, HEADER_COMPARED) != 0)
-    return nullptr;
-  int version = header[HEADER_SIZE - 1];
-  if (version > LAST_READ_VERSION) return nullptr;
+  int version = kwf_read_file_header(file, ani_header);
+  if (version == KWF_NOT_THIS_FORMAT || version > LAST_READ_VERSION) return nullptr;
   AnimationPtr animation(kwf_create_animation());
   if (!animation || version > CURRENT_VERSION) return animation.release();
 
@@ -232,7 +222,7 @@ KWF_ANIMATION *kwf_load_animation_f(ALLEGRO_FILE *file, const char *path) {
   for (int i = 0; i < frame_count; i++)
     if (!read_frame(file, animation.get())) return nullptr;
   int flags = al_fread32le(file);
-  if (al_feof(file) || al_ferror(file)) return nullptr;
+  if (kwf_file_failed(file)) return nullptr;
   // What was read is this animation's own, whatever the file says about sharing.
   animation->flags = flags & ~KWF_ANIMATION_SHARED_BITMAPS;
   kwf_animation_build_frame_list(animation.get());
@@ -240,17 +230,16 @@ KWF_ANIMATION *kwf_load_animation_f(ALLEGRO_FILE *file, const char *path) {
 }
 
 bool kwf_save_animation(const KWF_ANIMATION *animation, const char *path) {
-  if (!animation || !path) return false;
-  ALLEGRO_FILE *file = al_fopen(path, "wb");
-  if (!file) return false;
-  bool saved = kwf_save_animation_f(animation, file);
-  return al_fclose(file) && saved;
+  if (!animation) return false;
+  return kwf_save_binary_file(path, [&](ALLEGRO_FILE *file) {
+    return kwf_save_animation_f(animation, file);
+  });
 }
 
 bool kwf_save_animation_f(const KWF_ANIMATION *animation, ALLEGRO_FILE *file) {
   if (!animation || !file) return false;
   int bitmap_count = animation->bitmaps ? animation->bitmaps->count : 0;
-  if (al_fwrite(file, ani_header, HEADER_SIZE) != HEADER_SIZE ||
+  if (!kwf_write_file_header(file, ani_header, CURRENT_VERSION) ||
       al_fwrite16le(file, static_cast<int16_t>(bitmap_count)) != 2)
     return false;
   for (int i = 0; i < bitmap_count; i++) {

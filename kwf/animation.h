@@ -63,8 +63,8 @@ KWF_ANIMATION *kwf_load_animation(const char *path);
 // As kwf_load_animation, from the open file's position (path names the file for reloading
 // its bitmaps as managed resources; may be null). The file stays open.
 KWF_ANIMATION *kwf_load_animation_f(ALLEGRO_FILE *file, const char *path);
-// Writes the animation (version 1); false when the file cannot be opened or written or a
-// bitmap cannot be saved ("failed to save bitmap" on standard output).
+// Writes the animation (version 1); false when the file cannot be opened, written or
+// closed or a bitmap cannot be saved ("failed to save bitmap" on standard output).
 bool kwf_save_animation(const KWF_ANIMATION *animation, const char *path);
 bool kwf_save_animation_f(const KWF_ANIMATION *animation, ALLEGRO_FILE *file);
 // A one-frame animation of the image at path loaded as a managed bitmap: offset 0, the

@@ -1,7 +1,8 @@
 // Collision objects and collision tile maps: building and moving probe-point boxes,
 // testing two boxes, addressing a wrapping tile grid, and the "KWF_COBJECT" and
 // "KWF_CTILEMAP" file formats.
-// Depends on Allegro's file routines and kwf/file (the framework float encoding).
+// Depends on Allegro's file routines, kwf/file (the framework float encoding) and
+// kwf/binary_file (the file headers).
 #include "kwf/collision.h"
 
 #include <algorithm>
@@ -10,33 +11,22 @@
 #include <cstdio>   // printf: the loader's two failure lines
 #include <cstdlib>  // calloc, malloc, free
 #include <cstring>
-#include <memory>
 
+#include "kwf/binary_file.h"
 #include "kwf/file.h"
+#include "kwf/handle.h"
 
 namespace {
 
-constexpr int HEADER_SIZE = 16;
-constexpr int VERSION_BYTE = 15;
-constexpr char OBJECT_MAGIC[] = "KWF_COBJECT";    // compared with its zero byte: 12 bytes
-constexpr char TILEMAP_MAGIC[] = "KWF_CTILEMAP";  // 13 bytes with the zero
+// 16-byte headers; a reader checks the name and the zero byte after it.
+constexpr KWF_FILE_FORMAT OBJECT_FORMAT = {"KWF_COBJECT", 16, 12};
+constexpr KWF_FILE_FORMAT TILEMAP_FORMAT = {"KWF_CTILEMAP", 16, 13};
+constexpr int CURRENT_VERSION = 0;
 constexpr float DEFAULT_OBJECT_SIZE = 32.0f;      // what a file of another version gives
 constexpr long MIN_TILE_BYTES = 4;                // a tile's flags, the least it takes in a file
 
-struct FileCloser {
-  void operator()(ALLEGRO_FILE *file) const { al_fclose(file); }
-};
-using File = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
-
-struct TilemapDeleter {
-  void operator()(KWF_COLLISION_TILEMAP *map) const { kwf_destroy_collision_tilemap(map); }
-};
-using Tilemap = std::unique_ptr<KWF_COLLISION_TILEMAP, TilemapDeleter>;
-
-struct ObjectDeleter {
-  void operator()(KWF_COLLISION_OBJECT *object) const { kwf_destroy_collision_object(object); }
-};
-using Object = std::unique_ptr<KWF_COLLISION_OBJECT, ObjectDeleter>;
+using Tilemap = KWF_HANDLE<KWF_COLLISION_TILEMAP, kwf_destroy_collision_tilemap>;
+using Object = KWF_HANDLE<KWF_COLLISION_OBJECT, kwf_destroy_collision_object>;
 
 // Fills one edge: its middle, then a point every `spacing` from `start` while below
 // start + length, then the far end (start + length − 1). `across` is the edge's fixed
@@ -91,18 +81,21 @@ void clear_tile_data(KWF_COLLISION_TILE *tile) {
   tile->data_count = 0;
 }
 
+// Values a tile holds: a `data` set through the record without a count is one value.
+int data_count(const KWF_COLLISION_TILE *tile) {
+  return tile->data ? std::max(tile->data_count, 1) : 0;
+}
+
 int slope_size(const KWF_COLLISION_TILEMAP *map) {
   return std::max(map->tile_width, map->tile_height);
 }
-
-bool is_error(ALLEGRO_FILE *file) { return al_feof(file) || al_ferror(file); }
 
 // One tile as the map's flags say the file holds it. False when the file ends inside it
 // or memory runs out; what was allocated stays with the tile for the map to free.
 bool read_tile(ALLEGRO_FILE *file, const KWF_COLLISION_TILEMAP *map, KWF_COLLISION_TILE *tile) {
   if (map->flags & KWF_COLLISION_TILEMAP_DATA) {
     int count = static_cast<signed char>(al_fgetc(file));
-    if (is_error(file)) return false;
+    if (kwf_file_failed(file)) return false;
     if (count > 0) {
       tile->data = static_cast<int *>(malloc(sizeof(int) * count));
       if (!tile->data) return false;
@@ -112,7 +105,7 @@ bool read_tile(ALLEGRO_FILE *file, const KWF_COLLISION_TILEMAP *map, KWF_COLLISI
   }
   if (map->flags & KWF_COLLISION_TILEMAP_SLOPES) {
     int present = al_fgetc(file);
-    if (is_error(file)) return false;
+    if (kwf_file_failed(file)) return false;
     if (present != 0) {
       size_t size = static_cast<size_t>(slope_size(map));
       tile->slope = static_cast<signed char *>(malloc(size));
@@ -120,15 +113,15 @@ bool read_tile(ALLEGRO_FILE *file, const KWF_COLLISION_TILEMAP *map, KWF_COLLISI
     }
   }
   tile->flags = al_fread32le(file);
-  return !is_error(file);
+  return !kwf_file_failed(file);
 }
 
 bool write_tile(ALLEGRO_FILE *file, const KWF_COLLISION_TILEMAP *map,
                 const KWF_COLLISION_TILE *tile) {
   bool ok = true;
   if (map->flags & KWF_COLLISION_TILEMAP_DATA) {
-    int count = tile->data ? tile->data_count : 0;
-    if (count < 0 || count > KWF_COLLISION_TILE_MAX_DATA) return false;
+    int count = data_count(tile);
+    if (count > KWF_COLLISION_TILE_MAX_DATA) return false;
     ok &= al_fputc(file, count) != EOF;
     for (int i = 0; i < count; i++) ok &= al_fwrite32le(file, tile->data[i]) == 4;
   }
@@ -244,19 +237,17 @@ float kwf_get_object_collision_y(const KWF_COLLISION_OBJECT *object,
 
 KWF_COLLISION_OBJECT *kwf_load_collision_object_f(ALLEGRO_FILE *file, float x_spacing,
                                                   float y_spacing) {
-  char header[HEADER_SIZE];
-  if (al_fread(file, header, HEADER_SIZE) != HEADER_SIZE ||
-      memcmp(header, OBJECT_MAGIC, sizeof OBJECT_MAGIC) != 0)
-    return nullptr;
+  int version = kwf_read_file_header(file, OBJECT_FORMAT);
+  if (version == KWF_NOT_THIS_FORMAT) return nullptr;
   Object object(kwf_create_collision_object(0, 0, DEFAULT_OBJECT_SIZE, DEFAULT_OBJECT_SIZE,
                                             DEFAULT_OBJECT_SIZE, DEFAULT_OBJECT_SIZE, 0));
-  if (!object || header[VERSION_BYTE] != 0) return object.release();
+  if (!object || version != CURRENT_VERSION) return object.release();
   float left = kwf_fread_float(file);
   float top = kwf_fread_float(file);
   float x_extent = kwf_fread_float(file);
   float y_extent = kwf_fread_float(file);
   int flags = al_fread32le(file);
-  if (is_error(file) || !kwf_recreate_collision_object(object.get(), left, top, x_extent + 1,
+  if (kwf_file_failed(file) || !kwf_recreate_collision_object(object.get(), left, top, x_extent + 1,
                                                        y_extent + 1, x_spacing, y_spacing, flags))
     return nullptr;
   return object.release();
@@ -264,15 +255,13 @@ KWF_COLLISION_OBJECT *kwf_load_collision_object_f(ALLEGRO_FILE *file, float x_sp
 
 KWF_COLLISION_OBJECT *kwf_load_collision_object(const char *path, float x_spacing,
                                                 float y_spacing) {
-  File file(al_fopen(path, "rb"));
+  KWF_FILE_HANDLE file(al_fopen(path, "rb"));
   return file ? kwf_load_collision_object_f(file.get(), x_spacing, y_spacing) : nullptr;
 }
 
 bool kwf_save_collision_object_f(const KWF_COLLISION_OBJECT *object, ALLEGRO_FILE *file) {
-  char header[HEADER_SIZE] = {};
-  memcpy(header, OBJECT_MAGIC, sizeof OBJECT_MAGIC);
   float left = object->left.point[0].x, top = object->top.point[0].y;
-  bool ok = al_fwrite(file, header, HEADER_SIZE) == HEADER_SIZE;
+  bool ok = kwf_write_file_header(file, OBJECT_FORMAT, CURRENT_VERSION);
   ok = ok && kwf_fwrite_float(file, left) && kwf_fwrite_float(file, top) &&
        kwf_fwrite_float(file, object->right.point[0].x - left) &&
        kwf_fwrite_float(file, object->bottom.point[0].y - top);
@@ -280,8 +269,9 @@ bool kwf_save_collision_object_f(const KWF_COLLISION_OBJECT *object, ALLEGRO_FIL
 }
 
 bool kwf_save_collision_object(const KWF_COLLISION_OBJECT *object, const char *path) {
-  File file(al_fopen(path, "wb"));
-  return file && kwf_save_collision_object_f(object, file.get());
+  return kwf_save_binary_file(path, [&](ALLEGRO_FILE *file) {
+    return kwf_save_collision_object_f(object, file);
+  });
 }
 
 // Tile maps.
@@ -347,7 +337,7 @@ bool kwf_check_collision_tilemap_flag(const KWF_COLLISION_TILEMAP *map, float x,
 
 int kwf_get_collision_tilemap_data(const KWF_COLLISION_TILEMAP *map, float x, float y, int index) {
   const KWF_COLLISION_TILE *tile = kwf_get_collision_tile(map, x, y);
-  if (!tile->data || index < 0 || index >= tile->data_count) return 0;
+  if (index < 0 || index >= data_count(tile)) return 0;
   return tile->data[index];
 }
 
@@ -387,19 +377,21 @@ bool kwf_set_collision_tile_slope(KWF_COLLISION_TILEMAP *map, int column, int ro
 }
 
 KWF_COLLISION_TILEMAP *kwf_load_collision_tilemap_f(ALLEGRO_FILE *file) {
-  char header[HEADER_SIZE + 1] = {};  // the zero after it ends the printed text
-  if (al_fread(file, header, HEADER_SIZE) != HEADER_SIZE) printf("read failed\n");
-  if (memcmp(header, TILEMAP_MAGIC, sizeof TILEMAP_MAGIC) != 0) {
+  char header[KWF_MAX_FILE_HEADER + 1] = {};  // the zero after it ends the printed text
+  bool whole = false;
+  int version = kwf_read_file_header_bytes(file, TILEMAP_FORMAT, header, &whole);
+  if (!whole) printf("read failed\n");
+  if (version == KWF_NOT_THIS_FORMAT) {
     printf("collision header fail %s\n", header);
     return nullptr;
   }
-  if (header[VERSION_BYTE] != 0) return nullptr;
+  if (version != CURRENT_VERSION) return nullptr;
   int width = al_fread16le(file);
   int height = al_fread16le(file);
   int tile_width = al_fread16le(file);
   int tile_height = al_fread16le(file);
   int flags = al_fread32le(file);
-  if (is_error(file)) return nullptr;
+  if (kwf_file_failed(file)) return nullptr;
   // Refuse a file too short for the tiles it declares before building a huge map.
   int64_t size = al_fsize(file), position = al_ftell(file);
   if (size >= 0 && position >= 0 && width > 0 && height > 0 &&
@@ -415,7 +407,7 @@ KWF_COLLISION_TILEMAP *kwf_load_collision_tilemap_f(ALLEGRO_FILE *file) {
 }
 
 KWF_COLLISION_TILEMAP *kwf_load_collision_tilemap(const char *path) {
-  File file(al_fopen(path, "rb"));
+  KWF_FILE_HANDLE file(al_fopen(path, "rb"));
   return file ? kwf_load_collision_tilemap_f(file.get()) : nullptr;
 }
 
@@ -423,9 +415,7 @@ bool kwf_save_collision_tilemap_f(const KWF_COLLISION_TILEMAP *map, ALLEGRO_FILE
   if (!fits_file_size(map->width) || !fits_file_size(map->height) ||
       !fits_file_size(map->tile_width) || !fits_file_size(map->tile_height))
     return false;
-  char header[HEADER_SIZE] = {};
-  memcpy(header, TILEMAP_MAGIC, sizeof TILEMAP_MAGIC);
-  bool ok = al_fwrite(file, header, HEADER_SIZE) == HEADER_SIZE;
+  bool ok = kwf_write_file_header(file, TILEMAP_FORMAT, CURRENT_VERSION);
   for (int size : {map->width, map->height, map->tile_width, map->tile_height})
     ok = ok && al_fwrite16le(file, static_cast<int16_t>(size)) == 2;
   ok = ok && al_fwrite32le(file, map->flags) == 4;
@@ -436,6 +426,7 @@ bool kwf_save_collision_tilemap_f(const KWF_COLLISION_TILEMAP *map, ALLEGRO_FILE
 }
 
 bool kwf_save_collision_tilemap(const KWF_COLLISION_TILEMAP *map, const char *path) {
-  File file(al_fopen(path, "wb"));
-  return file && kwf_save_collision_tilemap_f(map, file.get());
+  return kwf_save_binary_file(path, [&](ALLEGRO_FILE *file) {
+    return kwf_save_collision_tilemap_f(map, file);
+  });
 }

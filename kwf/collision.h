@@ -50,12 +50,14 @@ struct KWF_COLLISION_OBJECT {
 
 // One map tile. `data` and `slope` come from malloc and are freed with the map.
 struct KWF_COLLISION_TILE {
-  int *data;            // data_count values, or null
+  int *data;            // the tile's data values, or null
   signed char *slope;   // max(tile_width, tile_height) surface heights, or null: one per
                         // pixel column (floors, ceilings) or row (walls), from the
                         // tile's top or left side
   int flags;            // KWF_COLLISION_TILE_* bits
-  int data_count;       // values in `data` (0 to KWF_COLLISION_TILE_MAX_DATA)
+  int data_count;       // values in `data` when there are several (up to
+                        // KWF_COLLISION_TILE_MAX_DATA); below 1, a non-null `data` holds
+                        // one value, as when a caller sets `data` alone
 };
 
 struct KWF_COLLISION_TILEMAP {
@@ -123,7 +125,7 @@ KWF_COLLISION_OBJECT *kwf_load_collision_object(const char *path, float x_spacin
                                                 float y_spacing);
 // Writes the object's box (from the lists' points 0) and flags; false when a write failed.
 bool kwf_save_collision_object_f(const KWF_COLLISION_OBJECT *object, ALLEGRO_FILE *file);
-// As the _f form into a new file at path; false also when it cannot be created.
+// As the _f form into a new file at path; false also when it cannot be created or closed.
 bool kwf_save_collision_object(const KWF_COLLISION_OBJECT *object, const char *path);
 
 // Tile maps.
@@ -169,9 +171,10 @@ bool kwf_set_collision_tile_slope(KWF_COLLISION_TILEMAP *map, int column, int ro
 KWF_COLLISION_TILEMAP *kwf_load_collision_tilemap_f(ALLEGRO_FILE *file);
 // As the _f form on the file at path; null also when it cannot be opened.
 KWF_COLLISION_TILEMAP *kwf_load_collision_tilemap(const char *path);
-// Writes the map; with KWF_COLLISION_TILEMAP_DATA every tile's data values, with
-// KWF_COLLISION_TILEMAP_SLOPES every tile's slope table. False when a size or a data
+// Writes the map; with KWF_COLLISION_TILEMAP_DATA every tile's data values (as many as
+// kwf_get_collision_tilemap_data reads), with KWF_COLLISION_TILEMAP_SLOPES every tile's
+// slope table. False when a size or a data
 // count does not fit the file's fields or a write failed.
 bool kwf_save_collision_tilemap_f(const KWF_COLLISION_TILEMAP *map, ALLEGRO_FILE *file);
-// As the _f form into a new file at path; false also when it cannot be created.
+// As the _f form into a new file at path; false also when it cannot be created or closed.
 bool kwf_save_collision_tilemap(const KWF_COLLISION_TILEMAP *map, const char *path);

@@ -1,6 +1,7 @@
 // KWF controllers: reading bound inputs into per-binding states, interactive binding,
 // settings storage and display names. Depends on Allegro 5 (events, configuration,
-// joystick and keyboard names) and the framework's input tables (kwf/kwf.h).
+// joystick and keyboard names), the framework's input tables (kwf/kwf.h) and kwf/utf8
+// (names cut at a whole character).
 #include "kwf/controller.h"
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "kwf/kwf.h"
+#include "kwf/utf8.h"
 
 constexpr int CONFIG_TEXT_SIZE = 1024;  // key and value buffers of the settings section
 
@@ -107,14 +109,7 @@ static bool axis_down(const KWF_CONTROLLER_BINDING &binding, float raw) {
 
 // Copies text into a naming buffer, cut at a whole UTF-8 character when too long.
 static const char *store_name(char *buffer, const char *text) {
-  size_t length = std::strlen(text);
-  if (length >= KWF_CONTROLLER_MAX_NAME) {
-    length = KWF_CONTROLLER_MAX_NAME - 1;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) length--;
-  }
-  std::memcpy(buffer, text, length);
-  buffer[length] = '\0';
-  return buffer;
+  return kwf_utf8_copy(buffer, KWF_CONTROLLER_MAX_NAME, text);
 }
 
 // A binding name the player could not read on screen is shown as "Unknown".

@@ -7,10 +7,10 @@
 #include <cstdio>   // snprintf, remove (links are unlinked, not followed)
 #include <cstdlib>  // strtod, malloc
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "kwf/handle.h"
 #include "kwf/windows.h"
 
 namespace {
@@ -18,16 +18,6 @@ namespace {
 constexpr int FLOAT_TEXT_SIZE = 256;       // the length byte allows at most 255 characters
 constexpr size_t MAX_STRING_LENGTH = 65535;  // the 16-bit length field
 constexpr size_t COPY_BLOCK = 65536;
-
-struct FsEntryDeleter {
-  void operator()(ALLEGRO_FS_ENTRY *entry) const { al_destroy_fs_entry(entry); }
-};
-using FsEntry = std::unique_ptr<ALLEGRO_FS_ENTRY, FsEntryDeleter>;
-
-struct FileCloser {
-  void operator()(ALLEGRO_FILE *file) const { al_fclose(file); }
-};
-using File = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
 
 void remove_file_entry(const char *name, bool is_folder, void *) {
   if (is_folder) return;
@@ -80,7 +70,7 @@ char *kwf_load_string_f(ALLEGRO_FILE *file) {
 
 uint64_t kwf_file_size(const char *path) {
   if (!path) return 0;
-  FsEntry entry(al_create_fs_entry(path));
+  KWF_FS_ENTRY_HANDLE entry(al_create_fs_entry(path));
   if (!entry || !al_fs_entry_exists(entry.get())) return 0;
   off_t size = al_get_fs_entry_size(entry.get());
   return size > 0 ? static_cast<uint64_t>(size) : 0;
@@ -88,9 +78,9 @@ uint64_t kwf_file_size(const char *path) {
 
 bool kwf_copy_file(const char *source, const char *destination) {
   if (!source || !destination) return false;
-  File in(al_fopen(source, "rb"));
+  KWF_FILE_HANDLE in(al_fopen(source, "rb"));
   if (!in) return false;
-  File out(al_fopen(destination, "wb"));
+  KWF_FILE_HANDLE out(al_fopen(destination, "wb"));
   if (!out) return false;
   std::vector<char> block(COPY_BLOCK);
   size_t got;
@@ -109,9 +99,9 @@ bool kwf_scan_files(const char *path, KWF_SCAN_PROC callback, bool nested, void 
     folder.pop_back();
   }
   if (folder.empty()) return false;
-  FsEntry dir(al_create_fs_entry(folder.c_str()));
+  KWF_FS_ENTRY_HANDLE dir(al_create_fs_entry(folder.c_str()));
   if (!dir || !al_open_directory(dir.get())) return false;
-  while (FsEntry entry{al_read_directory(dir.get())}) {
+  while (KWF_FS_ENTRY_HANDLE entry{al_read_directory(dir.get())}) {
     const char *name = al_get_fs_entry_name(entry.get());
     bool is_folder = (al_get_fs_entry_mode(entry.get()) & ALLEGRO_FILEMODE_ISDIR) &&
                      !kwf_is_symbolic_link(name);

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 
 namespace {
@@ -17,20 +17,10 @@ namespace {
 constexpr const char *IMAGE_SCRATCH_NAME = "kwsaver.png";
 constexpr const char *IMAGE_EXTENSION = ".png";
 
-struct PathDeleter {
-  void operator()(ALLEGRO_PATH *path) const { al_destroy_path(path); }
-};
-using PathPtr = std::unique_ptr<ALLEGRO_PATH, PathDeleter>;
-
-struct FileCloser {
-  void operator()(ALLEGRO_FILE *file) const { al_fclose(file); }
-};
-using FilePtr = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
-
 // directory + file_name as an Allegro path; null when either is missing.
-PathPtr compose_path(const char *directory, const char *file_name) {
+KWF_PATH_HANDLE compose_path(const char *directory, const char *file_name) {
   if (!directory || !file_name) return nullptr;
-  PathPtr path(al_create_path_for_directory(directory));
+  KWF_PATH_HANDLE path(al_create_path_for_directory(directory));
   if (path) al_set_path_filename(path.get(), file_name);
   return path;
 }
@@ -39,7 +29,7 @@ PathPtr compose_path(const char *directory, const char *file_name) {
 std::string read_disk_file(const char *file_name, bool &ok) {
   std::string bytes;
   ok = false;
-  FilePtr file(al_fopen(file_name, "rb"));
+  KWF_FILE_HANDLE file(al_fopen(file_name, "rb"));
   if (!file) return bytes;
   int64_t size = al_fsize(file.get());
   if (size < 0) return bytes;
@@ -58,7 +48,7 @@ bool kwf_setup_directories(const char *path) {
 }
 
 char *kwf_get_filename(const char *directory, const char *file_name, char *buffer, int size) {
-  PathPtr path = compose_path(directory, file_name);
+  KWF_PATH_HANDLE path = compose_path(directory, file_name);
   if (!path) return nullptr;
   const char *name = al_path_cstr(path.get(), ALLEGRO_NATIVE_PATH_SEP);
   size_t length = std::strlen(name);
@@ -67,14 +57,14 @@ char *kwf_get_filename(const char *directory, const char *file_name, char *buffe
 }
 
 ALLEGRO_FILE *kwf_open_file(const char *directory, const char *file_name, const char *mode) {
-  PathPtr path = compose_path(directory, file_name);
+  KWF_PATH_HANDLE path = compose_path(directory, file_name);
   if (!path || !mode) return nullptr;
   return al_fopen(al_path_cstr(path.get(), ALLEGRO_NATIVE_PATH_SEP), mode);
 }
 
 int kwf_checksum_file(const char *file_name) {
   if (!file_name) return 0;
-  FilePtr file(al_fopen(file_name, "rb"));
+  KWF_FILE_HANDLE file(al_fopen(file_name, "rb"));
   if (!file) return 0;
   // Unsigned sum wraps like the signed 32-bit total is meant to, without overflow.
   uint32_t sum = 0;

@@ -1,7 +1,8 @@
 // The framework's own fonts: glyph sheets generated from TrueType or bitmap fonts, their
 // image-plus-".ini" files, measuring, word-wrapping and drawing in depth.
 // Depends on Allegro (font, TrueType and image add-ons, configuration files), kwf/draw
-// (depth-aware bitmap drawing) and kwf/resource (the font resource handlers).
+// (depth-aware bitmap drawing), kwf/resource (the font resource handlers) and kwf/utf8
+// (line breaks between whole characters).
 #include "kwf/font.h"
 
 #include <allegro5/allegro_ttf.h>
@@ -12,13 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <strings.h>  // strcasecmp
 
 #include "kwf/config_table.h"
 #include "kwf/draw.h"
+#include "kwf/handle.h"
 #include "kwf/resource.h"
+#include "kwf/utf8.h"
 
 namespace {
 
@@ -34,19 +36,10 @@ constexpr int SPACE = 32;
 constexpr int64_t MAX_SETTINGS_SIZE = 1 << 20;
 constexpr int BITMAP_FONT_RANGE[] = {32, 126};
 constexpr const char *SETTINGS_SECTION = "Settings";
+constexpr size_t LONGEST_CHARACTER = 4;  // bytes of the longest UTF-8 character
 
-struct FontCloser {
-  void operator()(ALLEGRO_FONT *font) const { al_destroy_font(font); }
-};
-using FontPtr = std::unique_ptr<ALLEGRO_FONT, FontCloser>;
-struct FontRecordCloser {
-  void operator()(KWF_FONT *font) const { kwf_destroy_font(font); }
-};
-using KwfFontPtr = std::unique_ptr<KWF_FONT, FontRecordCloser>;
-struct ConfigCloser {
-  void operator()(ALLEGRO_CONFIG *config) const { al_destroy_config(config); }
-};
-using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, ConfigCloser>;
+using FontPtr = KWF_HANDLE<ALLEGRO_FONT, al_destroy_font>;
+using KwfFontPtr = KWF_HANDLE<KWF_FONT, kwf_destroy_font>;
 
 bool has_ttf_extension(const char *path) {
   size_t length = std::strlen(path);
@@ -55,12 +48,10 @@ bool has_ttf_extension(const char *path) {
 
 // The settings file beside a font image: the image's path with the extension ".ini".
 std::string settings_path(const char *path) {
-  ALLEGRO_PATH *ini = al_create_path(path);
+  KWF_PATH_HANDLE ini(al_create_path(path));
   if (!ini) return {};
-  al_set_path_extension(ini, ".ini");
-  std::string result = al_path_cstr(ini, ALLEGRO_NATIVE_PATH_SEP);
-  al_destroy_path(ini);
-  return result;
+  al_set_path_extension(ini.get(), ".ini");
+  return al_path_cstr(ini.get(), ALLEGRO_NATIVE_PATH_SEP);
 }
 
 std::string glyph_section(int index) { return "glyph " + std::to_string(index); }
@@ -170,13 +161,10 @@ float config_float(const ALLEGRO_CONFIG *config, const char *section, const char
 }
 
 // The settings file: null with *too_large false when it is missing or unreadable.
-ConfigPtr load_settings(const std::string &path, bool *too_large) {
+KWF_CONFIG_HANDLE load_settings(const std::string &path, bool *too_large) {
   *too_large = false;
-  ALLEGRO_FILE *file = path.empty() ? nullptr : al_fopen(path.c_str(), "rb");
-  if (!file) return nullptr;
-  ConfigPtr config(kwf_load_config_file_f(file, MAX_SETTINGS_SIZE, too_large));
-  al_fclose(file);
-  return config;
+  if (path.empty()) return nullptr;
+  return KWF_CONFIG_HANDLE(kwf_load_config_file(path.c_str(), MAX_SETTINGS_SIZE, too_large));
 }
 
 void set_config_number(ALLEGRO_CONFIG *config, const char *section, const char *key,
@@ -195,14 +183,11 @@ float glyph_width(const KWF_FONT *font, unsigned char c) {
   return bitmap ? static_cast<float>(al_get_bitmap_width(bitmap)) : 0.0f;
 }
 
-// Bytes in the UTF-8 character starting at text (1 for a stray or ASCII byte), so that a
-// break never falls inside a character.
+// Bytes of the UTF-8 character starting at text, so that a break never falls inside a
+// character; a byte that starts no well-formed character stands alone.
 int character_length(const char *text) {
-  unsigned char lead = static_cast<unsigned char>(text[0]);
-  int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  for (int i = 1; i < length; i++)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return i;
-  return length;
+  size_t length = kwf_utf8_sequence_length({text, strnlen(text, LONGEST_CHARACTER)});
+  return length > 0 ? static_cast<int>(length) : 1;
 }
 
 // Reads one line of text from *position into line; the position ends where the next line
@@ -300,7 +285,7 @@ KWF_FONT *kwf_generate_font(const char *path, int size, int flags) {
 KWF_FONT *kwf_load_font(const char *path) {
   if (!path) return nullptr;
   bool too_large = false;
-  ConfigPtr config = load_settings(settings_path(path), &too_large);
+  KWF_CONFIG_HANDLE config = load_settings(settings_path(path), &too_large);
   if (too_large) return nullptr;
   KwfFontPtr font(static_cast<KWF_FONT *>(std::calloc(1, sizeof(KWF_FONT))));
   if (!font) return nullptr;
@@ -327,7 +312,7 @@ bool kwf_save_font(const KWF_FONT *font, const char *path) {
   std::string ini = settings_path(path);
   // A settings file beside a missing image would describe nothing.
   if (ini.empty() || !al_save_bitmap(path, font->bitmap)) return false;
-  ConfigPtr config(al_create_config());
+  KWF_CONFIG_HANDLE config(al_create_config());
   if (!config) return false;
   set_config_number(config.get(), SETTINGS_SECTION, "adjust", "%f", font->adjust);
   set_config_number(config.get(), SETTINGS_SECTION, "scale", "%f", font->scale);

@@ -1,20 +1,11 @@
-// KWF input state and the built-in event handler: keeps the key, character, pointer,
-// touch and joystick tables that logic polls, runs one logic tick per timer event and
-// reacts to display and platform events. Depends on Allegro 5 (native dialog add-on for
-// menu clicks) and the framework's view, resource, atlas, menu, music and platform modules.
+// KWF input state: the key, character, pointer, touch and joystick tables that logic
+// polls, and how input events update them.
+// Depends on Allegro 5 and the framework's display and view (kwf_set_mouse_xy).
 #include "kwf/input.h"
 
 #include <algorithm>
-#include <string>
 
-#include <allegro5/allegro_native_dialog.h>  // ALLEGRO_EVENT_MENU_CLICK
-
-#include "kwf/android.h"
-#include "kwf/atlas.h"
 #include "kwf/kwf.h"
-#include "kwf/menu.h"
-#include "kwf/music.h"
-#include "kwf/resource.h"
 #include "kwf/view.h"
 
 bool kwf_key[KWF_MAX_KEYS];
@@ -31,13 +22,6 @@ bool kwf_mouse_moved;
 KWF_TOUCH kwf_touch[KWF_MAX_TOUCHES];
 ALLEGRO_JOYSTICK *kwf_joystick[KWF_MAX_JOYSTICKS];
 ALLEGRO_JOYSTICK_STATE kwf_joystick_state[KWF_MAX_JOYSTICKS];
-bool kwf_need_redraw;
-int kwf_halted;
-KWF_EVENT_PROC kwf_event_handler_proc;
-void (*kwf_queued_call_proc)(void *data);
-void *kwf_queued_call_data;
-ALLEGRO_STATE kwf_state_stack[KWF_MAX_STATES];
-int kwf_state_stack_size;
 
 namespace {
 
@@ -119,47 +103,9 @@ void handle_mouse(const ALLEGRO_EVENT &event) {
   }
 }
 
-void handle_tick() {
-  kwf_android_support_helper();
-  kwf_update_menus(kwf_user_data);
-  if (kwf_default_view) kwf_select_input_view(kwf_default_view);
-  if (kwf_logic_proc) kwf_logic_proc(kwf_user_data);
-  kwf_need_redraw = true;
-}
-
-void handle_resize(ALLEGRO_DISPLAY *display) {
-  al_acknowledge_resize(display);
-  handle_view_resize();
-  al_set_config_value(kwf_config, "KWF", "display_width",
-                      std::to_string(al_get_display_width(display)).c_str());
-  al_set_config_value(kwf_config, "KWF", "display_height",
-                      std::to_string(al_get_display_height(display)).c_str());
-}
-
-void handle_halt() {
-  if (kwf_timer) al_stop_timer(kwf_timer);
-  kwf_unload_atlases();
-  kwf_unload_resources();
-  kwf_halted = 1;
-  kwf_pause_music();  // does nothing without music
-  // Only the settings are saved here: the platform may end the process while drawing
-  // is halted.
-  kwf_save_config();
-}
-
-void handle_resume() {
-  if (kwf_display) al_acknowledge_drawing_resume(kwf_display);
-  kwf_halted = 0;
-  kwf_reload_resources();
-  kwf_rebuild_atlases();
-  kwf_resume_music();  // does nothing without music
-  if (kwf_display && kwf_get_current_view()) kwf_set_clipping_rectangle(0, 0, 0, 0);
-  if (kwf_timer) al_start_timer(kwf_timer);
-}
-
 }  // namespace
 
-void kwf_event_handler(ALLEGRO_EVENT *event) {
+void kwf_handle_input_event(const ALLEGRO_EVENT *event) {
   if (!event) return;
   switch (event->type) {
     case ALLEGRO_EVENT_JOYSTICK_AXIS:
@@ -192,42 +138,16 @@ void kwf_event_handler(ALLEGRO_EVENT *event) {
     case ALLEGRO_EVENT_MOUSE_LEAVE_DISPLAY:
       kwf_mouse_hidden = true;
       break;
-    case ALLEGRO_EVENT_TIMER:
-      handle_tick();
-      break;
-    case ALLEGRO_EVENT_DISPLAY_RESIZE:
-      if (kwf_display && event->display.source == kwf_display) handle_resize(kwf_display);
-      break;
-    case ALLEGRO_EVENT_DISPLAY_CLOSE:
-      if (kwf_display && event->display.source == kwf_display) kwf_exit();
-      break;
-    case ALLEGRO_EVENT_DISPLAY_FOUND:
-      kwf_unload_atlases();
-      kwf_unload_resources();
-      kwf_reload_resources();
-      kwf_rebuild_atlases();
-      break;
-    case ALLEGRO_EVENT_DISPLAY_HALT_DRAWING:
-      handle_halt();
-      break;
-    case ALLEGRO_EVENT_DISPLAY_RESUME_DRAWING:
-      handle_resume();
-      break;
     case ALLEGRO_EVENT_TOUCH_BEGIN:
     case ALLEGRO_EVENT_TOUCH_END:
     case ALLEGRO_EVENT_TOUCH_MOVE:
     case ALLEGRO_EVENT_TOUCH_CANCEL:
       handle_touch(*event);
       break;
-    case ALLEGRO_EVENT_MENU_CLICK:
-      kwf_process_menu_click(static_cast<int>(event->user.data1), kwf_user_data);
-      break;
     default:
       break;
   }
 }
-
-void kwf_set_event_handler(KWF_EVENT_PROC proc) { kwf_event_handler_proc = proc; }
 
 void kwf_clear_keys(void) { kwf_key_buffer_keys = 0; }
 

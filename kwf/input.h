@@ -1,6 +1,6 @@
 // KWF input state: the tables the event handler keeps (keys held, typed characters,
-// pointer, touch slots, joystick snapshots) and the handler itself. Game logic polls
-// these once per tick and clears what it consumed. Depends on Allegro 5.
+// pointer, touch slots, joystick snapshots) and how input events update them. Game logic
+// polls these once per tick and clears what it consumed. Depends on Allegro 5.
 #pragma once
 
 #include <allegro5/allegro.h>
@@ -10,7 +10,6 @@ constexpr int KWF_MAX_KEY_BUFFER = 256;     // typed characters kept until read
 constexpr int KWF_MAX_MOUSE_BUTTONS = 16;
 constexpr int KWF_MAX_TOUCHES = 64;         // slot 0 = mouse, slot id + 1 = touch id
 constexpr int KWF_MAX_JOYSTICKS = 16;
-constexpr int KWF_MAX_STATES = 16;          // depth of kwf_push_state
 
 // kwf_read_key flags.
 constexpr int KWF_KEY_LOWER = 1;            // "A".."Z" read as lower case
@@ -27,8 +26,6 @@ struct KWF_TOUCH {
   bool primary;    // the platform's primary touch; true for the mouse
 };
 
-typedef void (*KWF_EVENT_PROC)(ALLEGRO_EVENT *event, void *data);
-
 extern bool kwf_key[KWF_MAX_KEYS];
 extern int kwf_key_buffer[KWF_MAX_KEY_BUFFER];
 extern int kwf_key_buffer_keys;
@@ -43,20 +40,10 @@ extern bool kwf_mouse_moved;
 extern KWF_TOUCH kwf_touch[KWF_MAX_TOUCHES];
 extern ALLEGRO_JOYSTICK *kwf_joystick[KWF_MAX_JOYSTICKS];
 extern ALLEGRO_JOYSTICK_STATE kwf_joystick_state[KWF_MAX_JOYSTICKS];
-extern bool kwf_need_redraw;     // a tick ran since the last presented frame
-extern int kwf_halted;           // 0 drawing, 1 halt requested, 2 halt acknowledged
-extern KWF_EVENT_PROC kwf_event_handler_proc;  // replaces kwf_event_handler when set
-extern void (*kwf_queued_call_proc)(void *data);
-extern void *kwf_queued_call_data;
-extern ALLEGRO_STATE kwf_state_stack[KWF_MAX_STATES];
-extern int kwf_state_stack_size;
 
-// The built-in event handler: updates the input tables, runs a logic tick on timer
-// events and reacts to display and platform events. Safe to feed made-up events.
-void kwf_event_handler(ALLEGRO_EVENT *event);
-
-// Installs (or with null removes) a handler that replaces kwf_event_handler completely.
-void kwf_set_event_handler(KWF_EVENT_PROC proc);
+// Updates the tables from one keyboard, mouse, touch or joystick event; any other event
+// changes nothing. Safe to feed made-up events.
+void kwf_handle_input_event(const ALLEGRO_EVENT *event);
 
 // Typed characters, newest first. kwf_add_key is false when 256 are stored already;
 // kwf_read_key returns 0 when the buffer is empty.

@@ -1,6 +1,6 @@
-// KWF framework core: start-up, settings file, display modes, the fixed-rate main loop
-// and orderly exit. Depends on Allegro 5 and its add-ons (image, font, TrueType, audio,
-// codecs, primitives, native dialogs) and on the framework's view, window-icon, font
+// KWF framework core: start-up, settings file, display modes and orderly exit.
+// Depends on Allegro 5 and its add-ons (image, font, TrueType, audio, codecs, primitives,
+// native dialogs) and on the framework's loop (timer and queue), view, window-icon, font
 // (resource handlers) and music (stopped at shut-down) modules.
 #include "kwf/kwf.h"
 
@@ -33,11 +33,6 @@ ALLEGRO_PATH *kwf_data_path;
 ALLEGRO_PATH *kwf_temp_path;
 char kwf_window_title[KWF_MAX_TEXT];
 ALLEGRO_DISPLAY *kwf_display;
-ALLEGRO_TIMER *kwf_timer;
-ALLEGRO_EVENT_QUEUE *kwf_queue;
-KWF_PROC kwf_logic_proc;
-KWF_PROC kwf_render_proc;
-void *kwf_user_data;
 int kwf_flags;
 int kwf_option[KWF_MAX_OPTIONS];
 int kwf_virtual_display_width;
@@ -48,7 +43,8 @@ KWF_VIEW *kwf_default_view;
 ALLEGRO_COLOR kwf_color_white;
 ALLEGRO_COLOR kwf_color_black;
 bool kwf_quit;
-double kwf_last_frame_seconds;
+ALLEGRO_STATE kwf_state_stack[KWF_MAX_STATES];
+int kwf_state_stack_size;
 
 namespace {
 
@@ -202,8 +198,23 @@ void find_data() {
   al_destroy_path(share);
 }
 
-bool fail(const char *message) {
-  std::printf("%s\n", message);
+void release_path(ALLEGRO_PATH *&path) {
+  al_destroy_path(path);
+  path = nullptr;
+}
+
+// Says why start-up failed (unless the failing step said it already), releases all it
+// made and returns false. Allegro and its add-ons stay up for another try.
+bool fail(const char *message = nullptr) {
+  if (message) std::printf("%s\n", message);
+  kwf_finish();
+  al_destroy_config(kwf_config);
+  kwf_config = nullptr;
+  kwf_config_filename[0] = '\0';
+  release_path(kwf_config_path);
+  release_path(kwf_data_path);
+  release_path(kwf_temp_path);
+  kwf_flags = 0;
   return false;
 }
 
@@ -225,8 +236,7 @@ int change_display(int width, int height, int flags) {
   handle_view_resize();
   al_set_config_value(kwf_config, SECTION_KWF, "force_fullscreen",
                       (kwf_flags & KWF_WANT_FULLSCREEN) ? "true" : "false");
-  set_setting_int(SECTION_KWF, "display_width", al_get_display_width(kwf_display));
-  set_setting_int(SECTION_KWF, "display_height", al_get_display_height(kwf_display));
+  kwf_store_display_size();
   if (kwf_default_view) {
     kwf_default_view->dirty = true;
     kwf_select_view(kwf_default_view);
@@ -311,13 +321,6 @@ int create_display(int width, int height, int flags) {
   return result;
 }
 
-void dispatch_event(ALLEGRO_EVENT *event) {
-  if (kwf_event_handler_proc)
-    kwf_event_handler_proc(event, kwf_user_data);
-  else
-    kwf_event_handler(event);
-}
-
 }  // namespace
 
 bool kwf_initialize(const char *name, int virtual_width, int virtual_height,
@@ -357,12 +360,7 @@ bool kwf_initialize(const char *name, int virtual_width, int virtual_height,
   std::snprintf(kwf_window_title, sizeof kwf_window_title, "%s", name);
   al_set_new_window_title(kwf_window_title);
 
-  if (!(ticks_per_second > 0) || !(kwf_timer = al_create_timer(1.0 / ticks_per_second)))
-    return fail("Failed to create timer!");
-  if (!(kwf_queue = al_create_event_queue())) {
-    kwf_finish();
-    return fail("Failed to create event queue!");
-  }
+  if (!kwf_create_loop(ticks_per_second)) return fail();
 
   if (flags & KWF_HEADLESS) {
     kwf_flags |= KWF_HEADLESS;
@@ -370,7 +368,6 @@ bool kwf_initialize(const char *name, int virtual_width, int virtual_height,
     kwf_virtual_display_width = virtual_width;
     kwf_virtual_display_height = virtual_height;
   } else if (kwf_set_gfx_mode(virtual_width, virtual_height, flags) == KWF_GFX_FAILED) {
-    kwf_finish();
     return fail("Failed to create display!");
   }
   register_sources();
@@ -379,10 +376,7 @@ bool kwf_initialize(const char *name, int virtual_width, int virtual_height,
     kwf_default_view = kwf_create_view(0, 0, al_get_display_width(kwf_display),
                                        al_get_display_height(kwf_display), virtual_width / 2,
                                        virtual_height / 2, kwf_flags);
-    if (!kwf_default_view) {
-      kwf_finish();
-      return fail("Failed to create default view!");
-    }
+    if (!kwf_default_view) return fail("Failed to create default view!");
     kwf_select_view(kwf_default_view);
   }
 
@@ -407,6 +401,12 @@ int kwf_set_gfx_mode(int width, int height, int flags) {
     al_set_new_window_position(INT_MAX, INT_MAX);
   }
   return result;
+}
+
+void kwf_store_display_size(void) {
+  if (!kwf_display || !kwf_config) return;
+  set_setting_int(SECTION_KWF, "display_width", al_get_display_width(kwf_display));
+  set_setting_int(SECTION_KWF, "display_height", al_get_display_height(kwf_display));
 }
 
 void kwf_set_option(int index, int value) {
@@ -460,8 +460,6 @@ void kwf_exit(void) {
 void kwf_finish(void) {
   // The music and fade threads end here, before anything they could touch goes away.
   kwf_stop_music();
-  if (kwf_timer) al_destroy_timer(kwf_timer);
-  kwf_timer = nullptr;
   // The default view belongs to the display it covers.
   if (kwf_default_view) {
     if (kwf_get_current_view() == kwf_default_view) kwf_current_view = nullptr;
@@ -470,76 +468,11 @@ void kwf_finish(void) {
   }
   if (kwf_display) al_destroy_display(kwf_display);
   kwf_display = nullptr;
-  if (kwf_queue) al_destroy_event_queue(kwf_queue);
-  kwf_queue = nullptr;
+  kwf_destroy_loop();
   std::free(kwf_developer_name);
   kwf_developer_name = nullptr;
   std::free(kwf_package_name);
   kwf_package_name = nullptr;
-}
-
-void kwf_run(void) {
-  if (!kwf_queue || !kwf_timer) return;
-  al_start_timer(kwf_timer);
-  while (!kwf_quit) {
-    if (kwf_queued_call_proc) {
-      kwf_queued_call_proc(kwf_queued_call_data);
-      kwf_queued_call_proc = nullptr;
-      kwf_queued_call_data = nullptr;
-    }
-    ALLEGRO_EVENT event;
-    al_wait_for_event(kwf_queue, &event);
-    dispatch_event(&event);
-    // Ticks that queued up while the machine was busy run back to back: a frame is
-    // drawn only once the queue has been emptied.
-    if (kwf_need_redraw && al_is_event_queue_empty(kwf_queue)) kwf_render(true);
-    if (kwf_halted == 1) {
-      if (kwf_display) al_acknowledge_drawing_halt(kwf_display);
-      kwf_halted = 2;
-    }
-  }
-  al_stop_timer(kwf_timer);
-  al_flush_event_queue(kwf_queue);
-}
-
-void kwf_stop_logic_timer(void) {
-  if (kwf_timer) al_stop_timer(kwf_timer);
-}
-
-void kwf_start_logic_timer(void) {
-  if (kwf_timer) al_start_timer(kwf_timer);
-}
-
-void kwf_process_events(bool discard) {
-  if (!kwf_queue) return;
-  ALLEGRO_EVENT event;
-  while (al_get_next_event(kwf_queue, &event)) {
-    if (!discard) dispatch_event(&event);
-  }
-}
-
-void kwf_render(bool flip) {
-  if (kwf_display && kwf_halted == 0) {
-    double started = al_get_time();
-    if (kwf_option[0] == 1) {
-      // Letterbox bars are outside every view; clear them as well.
-      al_set_clipping_rectangle(0, 0, al_get_display_width(kwf_display), al_get_display_height(kwf_display));
-      al_clear_to_color(kwf_color_black);
-      if (kwf_get_current_view()) kwf_select_view(kwf_get_current_view());
-    }
-    al_use_transform(&kwf_current_transform);
-    if (kwf_render_proc) kwf_render_proc(kwf_user_data);
-    if (flip) al_flip_display();
-    kwf_last_frame_seconds = al_get_time() - started;
-  }
-  if (flip) kwf_need_redraw = false;
-}
-
-bool kwf_queue_call(KWF_PROC proc, void *data) {
-  if (kwf_queued_call_proc) return false;
-  kwf_queued_call_proc = proc;
-  kwf_queued_call_data = data;
-  return true;
 }
 
 bool kwf_push_state(int flags) {

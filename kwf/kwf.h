@@ -1,5 +1,5 @@
-// KWF framework core: start-up, the settings file, display modes, the fixed-rate main
-// loop and orderly exit. Depends on Allegro 5 and its add-ons; pulls in the input
+// KWF framework core: start-up, the settings file, display modes and orderly exit.
+// Depends on Allegro 5 and its add-ons; pulls in the main loop (kwf/loop.h), the input
 // tables (kwf/input.h) and the file utilities (kwf/file_utils.h) so that one include
 // gives a screen everything it polls.
 #pragma once
@@ -8,6 +8,7 @@
 
 #include "kwf/file_utils.h"
 #include "kwf/input.h"
+#include "kwf/loop.h"
 
 // Start-up and display flag bits: arguments of kwf_initialize / kwf_set_gfx_mode and
 // the bits actually in force in kwf_flags.
@@ -29,14 +30,13 @@ constexpr int KWF_MAX_TEXT = 1024;         // settings file name and window titl
 // ("song_list.cache"; also "settings.ini", "profile31.dat").
 constexpr int KWF_MAX_USER_FILE_NAME = 16;
 constexpr int KWF_SAMPLE_VOICES = 16;      // sample voices reserved when audio is up
+constexpr int KWF_MAX_STATES = 16;         // depth of kwf_push_state
 
 // Results of kwf_set_gfx_mode.
 constexpr int KWF_GFX_FAILED = 0;          // no display, or an in-place resize was refused
 constexpr int KWF_GFX_DONE = 1;
 constexpr int KWF_GFX_NEEDS_NEW_DISPLAY = 2;  // nothing changed; re-create the display
 constexpr int KWF_GFX_FELL_BACK = 3;       // created only as a plain window
-
-typedef void (*KWF_PROC)(void *data);
 
 struct KWF_VIEW;  // kwf/view.h
 
@@ -49,12 +49,6 @@ extern ALLEGRO_PATH *kwf_temp_path;     // temporary directory
 extern char kwf_window_title[KWF_MAX_TEXT];
 
 extern ALLEGRO_DISPLAY *kwf_display;    // null in headless mode
-extern ALLEGRO_TIMER *kwf_timer;        // the logic timer, started by kwf_run
-extern ALLEGRO_EVENT_QUEUE *kwf_queue;  // the one event queue
-
-extern KWF_PROC kwf_logic_proc;         // once per tick
-extern KWF_PROC kwf_render_proc;        // once per drawn frame
-extern void *kwf_user_data;             // handed to both callbacks and to menu callbacks
 
 extern int kwf_flags;                   // KWF_* bits in force
 extern int kwf_option[KWF_MAX_OPTIONS]; // slot 0 = 1: clear the display every frame
@@ -66,10 +60,14 @@ extern KWF_VIEW *kwf_default_view;       // covers the whole display; null when 
 extern ALLEGRO_COLOR kwf_color_white;
 extern ALLEGRO_COLOR kwf_color_black;
 extern bool kwf_quit;                   // set by kwf_exit; ends kwf_run
+extern ALLEGRO_STATE kwf_state_stack[KWF_MAX_STATES];  // kwf_push_state / kwf_pop_state
+extern int kwf_state_stack_size;
 
 // Brings up Allegro, add-ons, optional devices, settings, timer, queue, display (unless
 // KWF_HEADLESS) and default view, then moves to the folder holding "data/kwf.dat".
-// Prints one line and returns false on failure.
+// On failure prints one line, releases what it made (settings, user folders, timer,
+// queue, display, default view; Allegro and its add-ons stay up) and returns false, so
+// that it may be called again.
 bool kwf_initialize(const char *name, int virtual_width, int virtual_height,
                     double ticks_per_second, KWF_PROC logic_proc, KWF_PROC render_proc,
                     int flags, void *user_data);
@@ -77,6 +75,10 @@ bool kwf_initialize(const char *name, int virtual_width, int virtual_height,
 // Creates the display or changes it in place. Returns KWF_GFX_FAILED (0), KWF_GFX_DONE (1),
 // KWF_GFX_NEEDS_NEW_DISPLAY (2, nothing changed) or KWF_GFX_FELL_BACK (3).
 int kwf_set_gfx_mode(int width, int height, int flags);
+
+// Stores the display's size as "display_width" and "display_height" in "KWF", where the
+// next start-up finds it. Nothing without a display or settings.
+void kwf_store_display_size(void);
 
 // Stores option slot index (0..63; others ignored) and its "Options" key in memory.
 void kwf_set_option(int index, int value);
@@ -107,28 +109,6 @@ void kwf_exit(void);
 // Stops the music (waiting for its threads), destroys the timer, the default view, the
 // display and the queue and frees the organisation and package names. Settings stay loaded.
 void kwf_finish(void);
-
-// Main loop: one logic tick per timer event, a frame when a tick ran and the queue is
-// empty, until kwf_quit is set. Leftover events are dropped on the way out.
-void kwf_run(void);
-
-// Stop and restart the logic timer around a call that blocks (a song start, a network
-// call, a dialog), so that no backlog of ticks builds up. Nothing without a timer.
-void kwf_stop_logic_timer(void);
-void kwf_start_logic_timer(void);
-
-// Handles every event already queued without waiting; with discard true they are dropped.
-void kwf_process_events(bool discard);
-
-// How long the last frame drawn by kwf_render took, its presentation included.
-extern double kwf_last_frame_seconds;
-
-// Draws one frame; with flip true also presents it and clears kwf_need_redraw.
-void kwf_render(bool flip);
-
-// Runs proc(data) once, before the loop next waits; false (nothing changed) when a
-// call is already pending.
-bool kwf_queue_call(KWF_PROC proc, void *data);
 
 // Saves the Allegro state parts selected by flags (ALLEGRO_STATE_* bits); false when 16
 // are saved already. kwf_pop_state restores the newest; false when none is saved.

@@ -1,6 +1,8 @@
 // Background music on a thread of its own: per-file loop settings, volume, pause,
 // resume and fades. Every use of the stream happens under kwf_music_mutex, and a fade
-// is cancelled and waited for before the music it fades is stopped or replaced.
+// is cancelled and waited for before the music it fades is stopped or replaced. A fade
+// steps on the events of its clock (an Allegro timer unless one was set), which its
+// thread waits for on an event queue of its own.
 // Depends on Allegro's audio and codec add-ons, threads, mutexes and configuration
 // files, kwf/config_table (loading them) and kwf/kwf (kwf_flags).
 #include "kwf/music.h"
@@ -13,13 +15,21 @@
 #include <strings.h>  // strcasecmp
 
 #include "kwf/config_table.h"
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 
 namespace {
 
 constexpr size_t STREAM_BUFFERS = 4;
 constexpr unsigned int STREAM_BUFFER_SAMPLES = 4096;
-constexpr double FADE_STEPS_PER_SECOND = 50.0;
+// A fade falls by speed / 50 at every step and steps once per 1 / step seconds, so a
+// faster fade takes both larger and more frequent steps.
+constexpr float FADE_STEP_DIVISOR = 50.0f;
+// Steps come at most this often: a faster clock would flood the fade's queue with
+// events, and a fade that fast is over at its first step from any gain up to 1000.
+constexpr double SHORTEST_FADE_PERIOD = 0.001;
+// Emitted to a fade's queue to end it before its time.
+constexpr ALLEGRO_EVENT_TYPE FADE_END_EVENT = ALLEGRO_GET_EVENT_TYPE('K', 'w', 'f', 'E');
 // A real settings file holds a handful of lines; anything far larger is ignored.
 constexpr int64_t MAX_SETTINGS_SIZE = 1 << 20;
 // Tracker modules loop as a whole: their own loop structure decides where.
@@ -44,9 +54,36 @@ float kwf_new_music_volume = 1.0f;
 bool kwf_music_looping_disabled = false;
 float kwf_music_fade_speed = 0.0f;
 float kwf_music_target_volume = 1.0f;
-// The fade in progress (or finished and not yet waited for); touched by the caller's
-// thread only.
-ALLEGRO_THREAD *fade_thread = nullptr;
+
+// The default fade clock: an Allegro timer, one at a time (a fade is waited for before
+// the next one starts).
+ALLEGRO_TIMER *fade_timer = nullptr;
+
+ALLEGRO_EVENT_SOURCE *start_fade_timer(double period, void *) {
+  fade_timer = al_create_timer(period);
+  if (!fade_timer) return nullptr;
+  al_start_timer(fade_timer);
+  return al_get_timer_event_source(fade_timer);
+}
+
+void stop_fade_timer(ALLEGRO_EVENT_SOURCE *, void *) {
+  al_destroy_timer(fade_timer);
+  fade_timer = nullptr;
+}
+
+constexpr KWF_MUSIC_FADE_CLOCK TIMER_CLOCK = {start_fade_timer, stop_fade_timer, nullptr};
+KWF_MUSIC_FADE_CLOCK fade_clock = TIMER_CLOCK;
+
+// The fade in progress, or finished and not yet waited for. Made and released by the
+// caller's thread; its thread reads it while it runs and stops its clock when it ends.
+struct FADE {
+  ALLEGRO_THREAD *thread;
+  ALLEGRO_EVENT_QUEUE *queue;
+  ALLEGRO_EVENT_SOURCE end;     // FADE_END_EVENT here ends the fade early
+  ALLEGRO_EVENT_SOURCE *steps;  // one event per step, from the clock
+  KWF_MUSIC_FADE_CLOCK clock;   // the clock it started, which it stops
+};
+FADE fade = {};
 
 // Holds kwf_music_mutex for a scope, when it exists.
 struct MusicLock {
@@ -77,12 +114,21 @@ void destroy_stream_locked() {
   kwf_stream = nullptr;
 }
 
-// Asks the fade thread to end and waits until it has (at most one fade step).
+// Frees what a fade was made of once its thread is gone (or never started).
+void release_fade() {
+  if (fade.queue) al_destroy_event_queue(fade.queue);
+  al_destroy_user_event_source(&fade.end);
+  fade = {};
+}
+
+// Asks the fade thread to end, waits until it has and releases the fade.
 void cancel_fade() {
-  if (!fade_thread) return;
-  al_set_thread_should_stop(fade_thread);
-  al_destroy_thread(fade_thread);
-  fade_thread = nullptr;
+  if (!fade.thread) return;
+  ALLEGRO_EVENT end = {};
+  end.user.type = FADE_END_EVENT;
+  al_emit_user_event(&fade.end, &end, nullptr);
+  al_destroy_thread(fade.thread);
+  release_fade();
 }
 
 // Waits for the music thread to finish opening its file.
@@ -113,15 +159,11 @@ bool is_module(const char *path) {
 // The settings file beside the music (the extension replaced by ".ini"), read with the
 // thread's file interface; null when missing, unreadable or far too large.
 ALLEGRO_CONFIG *load_music_settings(const char *path) {
-  ALLEGRO_PATH *ini = al_create_path(path);
+  KWF_PATH_HANDLE ini(al_create_path(path));
   if (!ini) return nullptr;
-  al_set_path_extension(ini, ".ini");
-  ALLEGRO_FILE *file = al_fopen(al_path_cstr(ini, ALLEGRO_NATIVE_PATH_SEP), "rb");
-  al_destroy_path(ini);
-  if (!file) return nullptr;
-  ALLEGRO_CONFIG *config = kwf_load_config_file_f(file, MAX_SETTINGS_SIZE, nullptr);
-  al_fclose(file);
-  return config;
+  al_set_path_extension(ini.get(), ".ini");
+  return kwf_load_config_file(al_path_cstr(ini.get(), ALLEGRO_NATIVE_PATH_SEP), MAX_SETTINGS_SIZE,
+                              nullptr);
 }
 
 // A decimal setting; false when it is absent or not a number.
@@ -188,20 +230,28 @@ void *kwf_play_music_thread(ALLEGRO_THREAD *, void *) {
   return nullptr;
 }
 
-void *kwf_fade_music_thread(ALLEGRO_THREAD *thread, void *) {
-  const double period = 1.0 / FADE_STEPS_PER_SECOND;
-  while (!al_get_thread_should_stop(thread)) {
-    al_rest(period);
-    MusicLock lock;
-    if (al_get_thread_should_stop(thread)) break;
-    if (kwf_stream) al_set_audio_stream_gain(kwf_stream, std::max(kwf_music_target_volume, 0.0f));
-    kwf_music_target_volume -= kwf_music_fade_speed / static_cast<float>(FADE_STEPS_PER_SECOND);
-    if (kwf_music_target_volume <= 0.0f) {
-      destroy_stream_locked();
-      kwf_set_music_state(KWF_MUSIC_STOPPED);
-      break;
-    }
+// One step of the fade: the gain becomes the fade's volume, which then falls by the
+// step. True when the volume has run out and the music is stopped.
+bool step_fade() {
+  MusicLock lock;
+  if (kwf_stream) al_set_audio_stream_gain(kwf_stream, kwf_music_target_volume);
+  kwf_music_target_volume -= kwf_music_fade_speed / FADE_STEP_DIVISOR;
+  if (kwf_music_target_volume > 0.0f) return false;
+  destroy_stream_locked();
+  kwf_set_music_state(KWF_MUSIC_STOPPED);
+  return true;
+}
+
+void *kwf_fade_music_thread(ALLEGRO_THREAD *, void *) {
+  bool over = false;
+  while (!over) {
+    ALLEGRO_EVENT event;
+    al_wait_for_event(fade.queue, &event);
+    over = event.any.source != fade.steps || step_fade();
+    // Let go of a step only once it is taken, so a clock that waits for that sees it.
+    if (ALLEGRO_EVENT_TYPE_IS_USER(event.type)) al_unref_user_event(&event.user);
   }
+  fade.clock.stop(fade.steps, fade.clock.data);
   return nullptr;
 }
 
@@ -268,10 +318,30 @@ bool kwf_fade_out_music(float speed) {
     // Each fade starts where the music stands now, also after an earlier fade.
     kwf_music_target_volume = al_get_audio_stream_gain(kwf_stream);
   }
-  fade_thread = al_create_thread(kwf_fade_music_thread, nullptr);
-  if (!fade_thread) return false;
-  al_start_thread(fade_thread);
+  double step = static_cast<double>(speed) / FADE_STEP_DIVISOR;
+  double period = std::max(1.0 / step, SHORTEST_FADE_PERIOD);
+  fade.clock = fade_clock;
+  al_init_user_event_source(&fade.end);
+  fade.queue = al_create_event_queue();
+  if (!fade.queue) {
+    release_fade();
+    return false;
+  }
+  al_register_event_source(fade.queue, &fade.end);
+  fade.steps = fade.clock.start(period, fade.clock.data);
+  if (fade.steps) al_register_event_source(fade.queue, fade.steps);
+  fade.thread = fade.steps ? al_create_thread(kwf_fade_music_thread, nullptr) : nullptr;
+  if (!fade.thread) {
+    if (fade.steps) fade.clock.stop(fade.steps, fade.clock.data);
+    release_fade();
+    return false;
+  }
+  al_start_thread(fade.thread);
   return true;
+}
+
+void kwf_set_music_fade_clock(const KWF_MUSIC_FADE_CLOCK *clock) {
+  fade_clock = clock ? *clock : TIMER_CLOCK;
 }
 
 int kwf_get_music_state(void) {

@@ -2,7 +2,8 @@
 // "KWF_TILEMAP" file formats, and drawing layers as projected repeating planes or fixed
 // screen grids.
 // Depends on Allegro (files, blending, bitmap holding), kwf/animation, kwf/atlas,
-// kwf/view (projection), kwf/kwf (virtual display size) and kwf/file (float encoding).
+// kwf/view (projection), kwf/kwf (virtual display size), kwf/file (float encoding) and
+// kwf/binary_file (the file headers).
 #include "kwf/tilemap.h"
 
 #include <algorithm>
@@ -10,21 +11,20 @@
 #include <cstdio>   // printf: the two status lines of packing and loading
 #include <cstdlib>  // calloc, malloc, free
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "kwf/binary_file.h"
 #include "kwf/file.h"
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "kwf/view.h"
 
 namespace {
 
-constexpr int HEADER_SIZE = 16;
-constexpr int HEADER_COMPARED = 12;  // the name and the zero byte after it
-constexpr int VERSION_BYTE = 15;
+// 16-byte headers; a reader checks the name and the zero byte after it.
+constexpr KWF_FILE_FORMAT TILESET_FORMAT = {"KWF_TILESET", 16, 12};
+constexpr KWF_FILE_FORMAT TILEMAP_FORMAT = {"KWF_TILEMAP", 16, 12};
 constexpr int CURRENT_VERSION = 0;
-constexpr char TILESET_MAGIC[HEADER_COMPARED] = "KWF_TILESET";
-constexpr char TILEMAP_MAGIC[HEADER_COMPARED] = "KWF_TILEMAP";
 // Columns and rows drawn beyond the ones that fit: the partly visible one at each side
 // and one for rounding.
 constexpr int EXTRA_CELLS = 3;
@@ -32,47 +32,10 @@ constexpr int EXTRA_CELLS = 3;
 // The picture written for a tile that has none, so that its record stays readable.
 const KWF_ANIMATION NO_PICTURE = {};
 
-struct FileCloser {
-  void operator()(ALLEGRO_FILE *file) const { al_fclose(file); }
-};
-using File = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
-
-struct TileDeleter {
-  void operator()(KWF_TILE *tile) const { kwf_destroy_tile(tile); }
-};
-using Tile = std::unique_ptr<KWF_TILE, TileDeleter>;
-
-struct TilesetDeleter {
-  void operator()(KWF_TILESET *tileset) const { kwf_destroy_tileset(tileset); }
-};
-using Tileset = std::unique_ptr<KWF_TILESET, TilesetDeleter>;
-
-struct LayerDeleter {
-  void operator()(KWF_TILEMAP_LAYER *layer) const { kwf_destroy_tilemap_layer(layer); }
-};
-using Layer = std::unique_ptr<KWF_TILEMAP_LAYER, LayerDeleter>;
-
-struct TilemapDeleter {
-  void operator()(KWF_TILEMAP *map) const { kwf_destroy_tilemap(map); }
-};
-using Tilemap = std::unique_ptr<KWF_TILEMAP, TilemapDeleter>;
-
-bool is_error(ALLEGRO_FILE *file) { return al_feof(file) || al_ferror(file); }
-
-// The version byte of a header that starts with magic, or -1 for a short or wrong one.
-int read_header(ALLEGRO_FILE *file, const char *magic) {
-  unsigned char header[HEADER_SIZE];
-  if (al_fread(file, header, HEADER_SIZE) != HEADER_SIZE || memcmp(header, magic, HEADER_COMPARED) != 0)
-    return -1;
-  return header[VERSION_BYTE];
-}
-
-bool write_header(ALLEGRO_FILE *file, const char *magic) {
-  unsigned char header[HEADER_SIZE] = {};
-  memcpy(header, magic, HEADER_COMPARED);
-  header[VERSION_BYTE] = CURRENT_VERSION;
-  return al_fwrite(file, header, HEADER_SIZE) == HEADER_SIZE;
-}
+using Tile = KWF_HANDLE<KWF_TILE, kwf_destroy_tile>;
+using Tileset = KWF_HANDLE<KWF_TILESET, kwf_destroy_tileset>;
+using Layer = KWF_HANDLE<KWF_TILEMAP_LAYER, kwf_destroy_tilemap_layer>;
+using Tilemap = KWF_HANDLE<KWF_TILEMAP, kwf_destroy_tilemap>;
 
 bool write32(ALLEGRO_FILE *file, int32_t value) { return al_fwrite32le(file, value) == 4; }
 bool write16(ALLEGRO_FILE *file, int value) {
@@ -104,9 +67,9 @@ bool read_tile(ALLEGRO_FILE *file, const char *path, KWF_TILESET *tileset) {
   if (tile->flags & KWF_TILE_HAS_DATA)
     for (int &value : tile->data) value = al_fread32le(file);
   int32_t total = al_fread32le(file);
-  if (is_error(file) || total < 0 || total > KWF_TILE_MAX_FRAMES) return false;
+  if (kwf_file_failed(file) || total < 0 || total > KWF_TILE_MAX_FRAMES) return false;
   for (int i = 0; i < total; i++) tile->frame_list[i] = al_fread16le(file);
-  if (is_error(file)) return false;
+  if (kwf_file_failed(file)) return false;
   tile->frame_list_total = static_cast<int16_t>(total);
   tileset->tile[tileset->tiles++] = tile.release();
   return true;
@@ -169,7 +132,7 @@ int16_t *read_row(ALLEGRO_FILE *file, int width) {
 KWF_TILEMAP_LAYER *read_layer(ALLEGRO_FILE *file) {
   int width = al_fread16le(file);
   int height = al_fread16le(file);
-  if (is_error(file)) return nullptr;
+  if (kwf_file_failed(file)) return nullptr;
   Layer layer(new_layer(width, height));
   if (!layer) return nullptr;
   for (int row = 0; row < height; row++)
@@ -177,7 +140,7 @@ KWF_TILEMAP_LAYER *read_layer(ALLEGRO_FILE *file) {
   for (float *value : {&layer->x, &layer->y, &layer->z, &layer->scale, &layer->speed_x, &layer->speed_y})
     *value = kwf_fread_float(file);
   layer->flags = al_fread32le(file);
-  return is_error(file) ? nullptr : layer.release();
+  return kwf_file_failed(file) ? nullptr : layer.release();
 }
 
 bool fits_the_format(const KWF_TILEMAP_LAYER *layer) {
@@ -375,29 +338,30 @@ int kwf_atlas_tileset(KWF_TILESET *tileset) {
 
 KWF_TILESET *kwf_load_tileset_f(ALLEGRO_FILE *file, const char *path) {
   if (!file) return nullptr;
-  int version = read_header(file, TILESET_MAGIC);
+  int version = kwf_read_file_header(file, TILESET_FORMAT);
   if (version < 0) return nullptr;
   Tileset tileset(kwf_create_tileset(0, 0));
   if (!tileset || version != CURRENT_VERSION) return tileset.release();
   int count = al_fread16le(file);
-  if (is_error(file) || count < 0 || count > KWF_TILESET_MAX_TILES) return nullptr;
+  if (kwf_file_failed(file) || count < 0 || count > KWF_TILESET_MAX_TILES) return nullptr;
   for (int i = 0; i < count; i++)
     if (!read_tile(file, path, tileset.get())) return nullptr;
   tileset->width = al_fread32le(file);
   tileset->height = al_fread32le(file);
   tileset->flags = al_fread32le(file);
-  return is_error(file) ? nullptr : tileset.release();
+  return kwf_file_failed(file) ? nullptr : tileset.release();
 }
 
 KWF_TILESET *kwf_load_tileset(const char *path) {
   if (!path) return nullptr;
-  File file(al_fopen(path, "rb"));
+  KWF_FILE_HANDLE file(al_fopen(path, "rb"));
   return file ? kwf_load_tileset_f(file.get(), path) : nullptr;
 }
 
 int kwf_save_tileset_f(const KWF_TILESET *tileset, ALLEGRO_FILE *file) {
   if (!tileset || !file || tileset->tiles < 0 || tileset->tiles > KWF_TILESET_MAX_TILES) return 0;
-  if (!write_header(file, TILESET_MAGIC) || !write16(file, tileset->tiles)) return 0;
+  if (!kwf_write_file_header(file, TILESET_FORMAT, CURRENT_VERSION) || !write16(file, tileset->tiles))
+    return 0;
   for (int i = 0; i < tileset->tiles; i++)
     if (!write_tile(file, tileset->tile[i])) return 0;
   return write32(file, tileset->width) && write32(file, tileset->height) &&
@@ -405,11 +369,10 @@ int kwf_save_tileset_f(const KWF_TILESET *tileset, ALLEGRO_FILE *file) {
 }
 
 int kwf_save_tileset(const KWF_TILESET *tileset, const char *path) {
-  if (!tileset || !path) return 0;
-  File file(al_fopen(path, "wb"));
-  if (!file) return 0;
-  int saved = kwf_save_tileset_f(tileset, file.get());
-  return al_fclose(file.release()) && saved;
+  if (!tileset) return 0;
+  return kwf_save_binary_file(path, [&](ALLEGRO_FILE *file) {
+    return kwf_save_tileset_f(tileset, file) != 0;
+  });
 }
 
 // Tile maps.
@@ -448,20 +411,20 @@ void kwf_destroy_tilemap(KWF_TILEMAP *map) {
 }
 
 KWF_TILEMAP *kwf_load_tilemap_f(ALLEGRO_FILE *file) {
-  if (!file || read_header(file, TILEMAP_MAGIC) != CURRENT_VERSION) return nullptr;
+  if (!file || kwf_read_file_header(file, TILEMAP_FORMAT) != CURRENT_VERSION) return nullptr;
   int count = al_fread16le(file);
-  if (is_error(file) || count < 0 || count > KWF_TILEMAP_MAX_LAYERS) return nullptr;
+  if (kwf_file_failed(file) || count < 0 || count > KWF_TILEMAP_MAX_LAYERS) return nullptr;
   Tilemap map(static_cast<KWF_TILEMAP *>(calloc(1, sizeof(KWF_TILEMAP))));
   if (!map) return nullptr;
   for (; map->layers < count; map->layers++)
     if (!(map->layer[map->layers] = read_layer(file))) return nullptr;
   map->flags = al_fread32le(file);
-  return is_error(file) ? nullptr : map.release();
+  return kwf_file_failed(file) ? nullptr : map.release();
 }
 
 KWF_TILEMAP *kwf_load_tilemap(const char *path) {
   if (!path) return nullptr;
-  File file(al_fopen(path, "rb"));
+  KWF_FILE_HANDLE file(al_fopen(path, "rb"));
   return file ? kwf_load_tilemap_f(file.get()) : nullptr;
 }
 
@@ -470,18 +433,18 @@ int kwf_save_tilemap_f(const KWF_TILEMAP *map, ALLEGRO_FILE *file) {
   // Checked before the first byte, so a refused map leaves no half-written file behind.
   for (int i = 0; i < map->layers; i++)
     if (!fits_the_format(map->layer[i])) return 0;
-  if (!write_header(file, TILEMAP_MAGIC) || !write16(file, map->layers)) return 0;
+  if (!kwf_write_file_header(file, TILEMAP_FORMAT, CURRENT_VERSION) || !write16(file, map->layers))
+    return 0;
   for (int i = 0; i < map->layers; i++)
     if (!write_layer(file, map->layer[i])) return 0;
   return write32(file, map->flags) && !al_ferror(file);
 }
 
 int kwf_save_tilemap(const KWF_TILEMAP *map, const char *path) {
-  if (!map || !path) return 0;
-  File file(al_fopen(path, "wb"));
-  if (!file) return 0;
-  int saved = kwf_save_tilemap_f(map, file.get());
-  return al_fclose(file.release()) && saved;
+  if (!map) return 0;
+  return kwf_save_binary_file(path, [&](ALLEGRO_FILE *file) {
+    return kwf_save_tilemap_f(map, file) != 0;
+  });
 }
 
 // Drawing.

@@ -112,7 +112,8 @@ KWF_TILESET *kwf_load_tileset(const char *path);
 // one. 1, or 0 when a write failed or the record does not fit the format (more than 1024
 // tiles, a frame_list_total above 1024 or below 0).
 int kwf_save_tileset_f(const KWF_TILESET *tileset, ALLEGRO_FILE *file);
-// As the _f form into a new file at path, opened "wb"; 0 also when it cannot be opened.
+// As the _f form into a new file at path, opened "wb"; 0 also when it cannot be opened
+// or closed.
 int kwf_save_tileset(const KWF_TILESET *tileset, const char *path);
 
 // Tile maps.
@@ -141,7 +142,8 @@ KWF_TILEMAP *kwf_load_tilemap(const char *path);
 // Writes the map (version 0): 1, or 0 when a write failed or the record does not fit the
 // format (more than 32 layers, a missing layer, a layer size not 1 to 32767).
 int kwf_save_tilemap_f(const KWF_TILEMAP *map, ALLEGRO_FILE *file);
-// As the _f form into a new file at path, opened "wb"; 0 also when it cannot be opened.
+// As the _f form into a new file at path, opened "wb"; 0 also when it cannot be opened
+// or closed.
 int kwf_save_tilemap(const KWF_TILEMAP *map, const char *path);
 
 // Drawing.

@@ -1,6 +1,7 @@
 // Vector graphics: wire-frame objects and vector fonts, their files, and drawing them
 // through the view's depth projection.
-// Depends on Allegro (colours, files, transforms, primitives add-on), kwf/view and kwf/file.
+// Depends on Allegro (colours, files, transforms, primitives add-on), kwf/view, kwf/file
+// and kwf/binary_file (the file headers).
 #include "kwf/vector.h"
 
 #include <algorithm>
@@ -8,50 +9,28 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <allegro5/allegro_primitives.h>
 
+#include "kwf/binary_file.h"
 #include "kwf/file.h"
+#include "kwf/handle.h"
 #include "kwf/view.h"
 
 namespace {
 
-constexpr int HEADER_SIZE = 16;
-constexpr char OBJECT_MAGIC[] = "KWFV";  // compared with its zero byte: 5 bytes
-constexpr char FONT_MAGIC[] = "KWFVF";   // 6 bytes with the zero
+// 16-byte headers; a reader checks the name and the zero byte after it. No version is
+// defined: a reader takes any, a writer writes 0.
+constexpr KWF_FILE_FORMAT OBJECT_FORMAT = {"KWFV", 16, 5};
+constexpr KWF_FILE_FORMAT FONT_FORMAT = {"KWFVF", 16, 6};
+constexpr int WRITTEN_VERSION = 0;
 constexpr float PIXEL_CENTRE = 0.5f;
 // Lines are cut to the visible area widened by this much, so a line's end cap or width
 // never shows where it was cut.
 constexpr float CLIP_MARGIN = KWF_VECTOR_MAX_THICKNESS / 2 + 2;
 
-struct FileCloser {
-  void operator()(ALLEGRO_FILE *file) const { al_fclose(file); }
-};
-using File = std::unique_ptr<ALLEGRO_FILE, FileCloser>;
-
-struct ObjectDeleter {
-  void operator()(KWF_VECTOR_OBJECT *object) const { kwf_destroy_vector_object(object); }
-};
-using Object = std::unique_ptr<KWF_VECTOR_OBJECT, ObjectDeleter>;
-
-struct FontDeleter {
-  void operator()(KWF_VECTOR_FONT *font) const { kwf_destroy_vector_font(font); }
-};
-using Font = std::unique_ptr<KWF_VECTOR_FONT, FontDeleter>;
-
-bool is_error(ALLEGRO_FILE *file) { return al_feof(file) || al_ferror(file); }
-
-bool read_header(ALLEGRO_FILE *file, const char *magic, size_t magic_size) {
-  char header[HEADER_SIZE];
-  return al_fread(file, header, HEADER_SIZE) == HEADER_SIZE && memcmp(header, magic, magic_size) == 0;
-}
-
-bool write_header(ALLEGRO_FILE *file, const char *magic, size_t magic_size) {
-  char header[HEADER_SIZE] = {};
-  memcpy(header, magic, magic_size);
-  return al_fwrite(file, header, HEADER_SIZE) == HEADER_SIZE;
-}
+using Object = KWF_HANDLE<KWF_VECTOR_OBJECT, kwf_destroy_vector_object>;
+using Font = KWF_HANDLE<KWF_VECTOR_FONT, kwf_destroy_vector_font>;
 
 bool write_segment(ALLEGRO_FILE *file, const KWF_VECTOR_SEGMENT *segment) {
   for (float value : {segment->x1, segment->y1, segment->z1, segment->x2, segment->y2, segment->z2})
@@ -240,9 +219,9 @@ int kwf_remove_vector_segment(KWF_VECTOR_OBJECT *object, int index) {
 }
 
 KWF_VECTOR_OBJECT *kwf_load_vector_object_f(ALLEGRO_FILE *file) {
-  if (!read_header(file, OBJECT_MAGIC, sizeof OBJECT_MAGIC)) return nullptr;
+  if (kwf_read_file_header(file, OBJECT_FORMAT) == KWF_NOT_THIS_FORMAT) return nullptr;
   int32_t count = al_fread32le(file);
-  if (is_error(file) || count < 0 || count > KWF_VECTOR_MAX_SEGMENTS) return nullptr;
+  if (kwf_file_failed(file) || count < 0 || count > KWF_VECTOR_MAX_SEGMENTS) return nullptr;
   Object object(kwf_create_vector_object());
   if (!object) return nullptr;
   for (int i = 0; i < count; i++) {
@@ -251,7 +230,7 @@ KWF_VECTOR_OBJECT *kwf_load_vector_object_f(ALLEGRO_FILE *file) {
     unsigned char rgba[4];
     if (al_fread(file, rgba, sizeof rgba) != sizeof rgba) return nullptr;
     float thickness = kwf_fread_float(file);
-    if (is_error(file) ||
+    if (kwf_file_failed(file) ||
         !kwf_add_vector_segment(object.get(), point[0], point[1], point[2], point[3], point[4],
                                 point[5], al_map_rgba(rgba[0], rgba[1], rgba[2], rgba[3]),
                                 thickness))
@@ -261,12 +240,12 @@ KWF_VECTOR_OBJECT *kwf_load_vector_object_f(ALLEGRO_FILE *file) {
 }
 
 KWF_VECTOR_OBJECT *kwf_load_vector_object(const char *path) {
-  File file(al_fopen(path, "rb"));
+  KWF_FILE_HANDLE file(al_fopen(path, "rb"));
   return file ? kwf_load_vector_object_f(file.get()) : nullptr;
 }
 
 int kwf_save_vector_object_f(const KWF_VECTOR_OBJECT *object, ALLEGRO_FILE *file) {
-  if (!write_header(file, OBJECT_MAGIC, sizeof OBJECT_MAGIC) ||
+  if (!kwf_write_file_header(file, OBJECT_FORMAT, WRITTEN_VERSION) ||
       al_fwrite32le(file, object->segments) != 4)
     return 0;
   for (int i = 0; i < object->segments; i++)
@@ -275,8 +254,9 @@ int kwf_save_vector_object_f(const KWF_VECTOR_OBJECT *object, ALLEGRO_FILE *file
 }
 
 int kwf_save_vector_object(const KWF_VECTOR_OBJECT *object, const char *path) {
-  File file(al_fopen(path, "wb"));
-  return file ? kwf_save_vector_object_f(object, file.get()) : 0;
+  return kwf_save_binary_file(path, [&](ALLEGRO_FILE *file) {
+    return kwf_save_vector_object_f(object, file) != 0;
+  });
 }
 
 // Fonts.
@@ -321,7 +301,7 @@ int kwf_remove_vector_character(KWF_VECTOR_FONT *font, int code) {
 }
 
 KWF_VECTOR_FONT *kwf_load_vector_font_f(ALLEGRO_FILE *file) {
-  if (!read_header(file, FONT_MAGIC, sizeof FONT_MAGIC)) return nullptr;
+  if (kwf_read_file_header(file, FONT_FORMAT) == KWF_NOT_THIS_FORMAT) return nullptr;
   Font font(kwf_create_vector_font());
   if (!font) return nullptr;
   float height = 0.0f;
@@ -332,7 +312,7 @@ KWF_VECTOR_FONT *kwf_load_vector_font_f(ALLEGRO_FILE *file) {
     Object object(kwf_load_vector_object_f(file));
     if (!object) return nullptr;
     float width = kwf_fread_float(file);
-    if (is_error(file)) return nullptr;
+    if (kwf_file_failed(file)) return nullptr;
     height = tallest(object.get(), height);
     if (!kwf_add_vector_character(font.get(), code, object.get(), width)) return nullptr;
     object.release();  // the font owns it now
@@ -342,12 +322,12 @@ KWF_VECTOR_FONT *kwf_load_vector_font_f(ALLEGRO_FILE *file) {
 }
 
 KWF_VECTOR_FONT *kwf_load_vector_font(const char *path) {
-  File file(al_fopen(path, "rb"));
+  KWF_FILE_HANDLE file(al_fopen(path, "rb"));
   return file ? kwf_load_vector_font_f(file.get()) : nullptr;
 }
 
 int kwf_save_vector_font_f(const KWF_VECTOR_FONT *font, ALLEGRO_FILE *file) {
-  if (!write_header(file, FONT_MAGIC, sizeof FONT_MAGIC)) return 0;
+  if (!kwf_write_file_header(file, FONT_FORMAT, WRITTEN_VERSION)) return 0;
   for (const KWF_VECTOR_CHARACTER *character : font->character) {
     if (al_fputc(file, character ? 1 : 0) == EOF) return 0;
     if (character && (!kwf_save_vector_object_f(character->object, file) ||
@@ -358,8 +338,9 @@ int kwf_save_vector_font_f(const KWF_VECTOR_FONT *font, ALLEGRO_FILE *file) {
 }
 
 int kwf_save_vector_font(const KWF_VECTOR_FONT *font, const char *path) {
-  File file(al_fopen(path, "wb"));
-  return file ? kwf_save_vector_font_f(font, file.get()) : 0;
+  return kwf_save_binary_file(path, [&](ALLEGRO_FILE *file) {
+    return kwf_save_vector_font_f(font, file) != 0;
+  });
 }
 
 float kwf_get_vector_text_width(const KWF_VECTOR_FONT *font, const char *text) {

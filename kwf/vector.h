@@ -56,7 +56,7 @@ KWF_VECTOR_OBJECT *kwf_load_vector_object_f(ALLEGRO_FILE *file);
 KWF_VECTOR_OBJECT *kwf_load_vector_object(const char *path);
 // Writes the object; 1, or 0 when a write failed.
 int kwf_save_vector_object_f(const KWF_VECTOR_OBJECT *object, ALLEGRO_FILE *file);
-// As the _f form into a new file at path; 0 also when it cannot be created.
+// As the _f form into a new file at path; 0 also when it cannot be created or closed.
 int kwf_save_vector_object(const KWF_VECTOR_OBJECT *object, const char *path);
 
 // Fonts.
@@ -84,7 +84,7 @@ KWF_VECTOR_FONT *kwf_load_vector_font_f(ALLEGRO_FILE *file);
 KWF_VECTOR_FONT *kwf_load_vector_font(const char *path);
 // Writes the font; 1, or 0 when a write failed.
 int kwf_save_vector_font_f(const KWF_VECTOR_FONT *font, ALLEGRO_FILE *file);
-// As the _f form into a new file at path; 0 also when it cannot be created.
+// As the _f form into a new file at path; 0 also when it cannot be created or closed.
 int kwf_save_vector_font(const KWF_VECTOR_FONT *font, const char *path);
 
 // Text metrics: the sum of the widths (times sx) of the text's bytes that have a

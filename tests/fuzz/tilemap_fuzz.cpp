@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
+#include "kwf/handle.h"
 #include "kwf/tilemap.h"
 #include "kwf/view.h"
 #include "tests/fuzz/fuzz_memory_file.h"
@@ -19,16 +19,12 @@ struct CAMERA {
 };
 constexpr CAMERA CAMERAS[] = {{0, 0, 0}, {-37, 1000, 50}, {1e9f, -3e38f, -70}, {2.5f, 0.5f, 900}};
 
-struct TilesetDeleter {
-  void operator()(KWF_TILESET *tileset) const { kwf_destroy_tileset(tileset); }
-};
-
 // A memory canvas seen through a view, and a tileset of 8 × 8 tiles: 0 and 1 plain, 2
 // animated through 1, 0 and 99 (a tile that does not exist).
 struct STAGE {
   KWF_CANVAS canvas{64, 64};
   KWF_TEST_VIEW view{64, 64};
-  std::unique_ptr<KWF_TILESET, TilesetDeleter> tileset{kwf_create_tileset(8, 8)};
+  KWF_HANDLE<KWF_TILESET, kwf_destroy_tileset> tileset{kwf_create_tileset(8, 8)};
 };
 
 KWF_ANIMATION *square(ALLEGRO_COLOR colour) {

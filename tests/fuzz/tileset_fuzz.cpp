@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
 #include "kwf/tilemap.h"
@@ -23,10 +23,6 @@ namespace {
 
 constexpr int TICKS[] = {0, 1, 7, 1023, 1024, 5000, -3};
 
-struct TilemapDeleter {
-  void operator()(KWF_TILEMAP *map) const { kwf_destroy_tilemap(map); }
-};
-
 // What every run uses: the framework started headless (saving pictures needs it), a
 // memory canvas seen through a view, a folder of its own (removed at exit) for the
 // tileset file, and a map whose two layers hold the indices -1 to 14.
@@ -36,7 +32,7 @@ struct STAGE {
   KWF_CANVAS canvas{64, 64};
   KWF_TEST_VIEW view{64, 64};
   std::string path = folder.path + "/fuzz.kts";
-  std::unique_ptr<KWF_TILEMAP, TilemapDeleter> map{kwf_create_tilemap(4, 4, 2)};
+  KWF_HANDLE<KWF_TILEMAP, kwf_destroy_tilemap> map{kwf_create_tilemap(4, 4, 2)};
 };
 
 STAGE *set_up() {

@@ -9,13 +9,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kwf/atlas.h"
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
 #include "kwf/view.h"
@@ -30,10 +30,7 @@ namespace {
 constexpr unsigned RED = 0xFF0000FFu, BLUE = 0x0000FFFFu, GREEN = 0x00FF00FFu;
 constexpr unsigned WHITE = 0xFFFFFFFFu, CLEAR = 0u;
 
-struct AnimationCloser {
-  void operator()(KWF_ANIMATION *animation) const { kwf_destroy_animation(animation); }
-};
-using AnimationPtr = std::unique_ptr<KWF_ANIMATION, AnimationCloser>;
+using AnimationPtr = KWF_HANDLE<KWF_ANIMATION, kwf_destroy_animation>;
 
 ALLEGRO_BITMAP *make_quad_bitmap() { return animation_quad_bitmap(); }
 

@@ -6,21 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "tests/support/kwf_canvas.h"
 #include "tests/support/kwf_session.h"
 
 namespace {
 
-struct BitmapCloser {
-  void operator()(ALLEGRO_BITMAP *bitmap) const { al_destroy_bitmap(bitmap); }
-};
-using BitmapPtr = std::unique_ptr<ALLEGRO_BITMAP, BitmapCloser>;
+using BitmapPtr = KWF_HANDLE<ALLEGRO_BITMAP, al_destroy_bitmap>;
 
 // A memory bitmap whose pixels are given row by row as 0xRRGGBBAA.
 BitmapPtr make_bitmap(int width, int height, const std::vector<unsigned> &pixels) {

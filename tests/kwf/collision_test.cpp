@@ -6,28 +6,22 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kwf/handle.h"
 #include "tests/support/case_name.h"
 #include "tests/support/kwf_files.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-struct ObjectDeleter {
-  void operator()(KWF_COLLISION_OBJECT *object) const { kwf_destroy_collision_object(object); }
-};
-using Object = std::unique_ptr<KWF_COLLISION_OBJECT, ObjectDeleter>;
+using Object = KWF_HANDLE<KWF_COLLISION_OBJECT, kwf_destroy_collision_object>;
 
-struct TilemapDeleter {
-  void operator()(KWF_COLLISION_TILEMAP *map) const { kwf_destroy_collision_tilemap(map); }
-};
-using Tilemap = std::unique_ptr<KWF_COLLISION_TILEMAP, TilemapDeleter>;
+using Tilemap = KWF_HANDLE<KWF_COLLISION_TILEMAP, kwf_destroy_collision_tilemap>;
 
 using Points = std::vector<std::pair<float, float>>;
 
@@ -447,6 +441,28 @@ INSTANTIATE_TEST_SUITE_P(
                                          le32(2) + le32(3) + le32(5) + std::string("\x00", 1) + le32(0)},
         BadFile{"TallTileSlopes", map_header(1, 1, 2, 3, 2) + std::string("\x01\x05\x06\x07", 4) + le32(16)}),
     CASE_NAME());
+
+// A value set through the tile record, as `data` alone, read back as 0 and was saved as
+// no data: the count kept beside it stayed 0.
+TEST_F(CollisionFileTest, DataSetThroughTheRecordIsReadSavedAndLoadedBack) {
+  Tilemap map(kwf_create_collision_tilemap(2, 1, 8, 8));
+  ASSERT_NE(map, nullptr);
+  map->flags = KWF_COLLISION_TILEMAP_DATA;
+  map->tile[0][1].data = static_cast<int *>(malloc(sizeof(int)));  // freed with the map
+  ASSERT_NE(map->tile[0][1].data, nullptr);
+  map->tile[0][1].data[0] = 42;
+  EXPECT_EQ(kwf_get_collision_tilemap_data(map.get(), 8, 0, 0), 42);
+  EXPECT_EQ(kwf_get_collision_tilemap_data(map.get(), 8, 0, 1), 0) << "one value, no more";
+
+  ASSERT_TRUE(kwf_save_collision_tilemap(map.get(), path("record.ctm").c_str()));
+  // Tile 0: no values, flags 0; tile 1: one value, 42, flags 0.
+  EXPECT_EQ(read_test_file(path("record.ctm")), map_header(2, 1, 8, 8, 1) + std::string("\x00", 1) +
+                                                    le32(0) + std::string("\x01", 1) + le32(42) + le32(0));
+  Tilemap loaded(kwf_load_collision_tilemap(path("record.ctm").c_str()));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(kwf_get_collision_tilemap_data(loaded.get(), 8, 0, 0), 42);
+  EXPECT_EQ(loaded->tile[0][0].data, nullptr);
+}
 
 class BadTilemapFileTest : public CollisionFileTest, public ::testing::WithParamInterface<BadFile> {};
 

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
+#include "kwf/handle.h"
 #include "tests/support/case_name.h"
 #include "tests/support/temp_home.h"
 
@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, decltype(&al_destroy_config)>;
-using TablePtr = std::unique_ptr<KWF_CONFIG_TABLE, decltype(&kwf_destroy_config_table)>;
+using ConfigPtr = KWF_HANDLE<ALLEGRO_CONFIG, al_destroy_config>;
+using TablePtr = KWF_HANDLE<KWF_CONFIG_TABLE, kwf_destroy_config_table>;
 
 struct ODD_FILE {
   const char *name;
@@ -101,8 +101,8 @@ class ConfigTableTest : public ::testing::TestWithParam<ODD_FILE> {
 };
 
 TEST_P(ConfigTableTest, ReadsWhatAllegroReadsAndSavesTheSameBytes) {
-  ConfigPtr config(al_load_config_file(file.c_str()), al_destroy_config);
-  TablePtr table(kwf_load_config_table(file.c_str(), -1, nullptr), kwf_destroy_config_table);
+  ConfigPtr config(al_load_config_file(file.c_str()));
+  TablePtr table(kwf_load_config_table(file.c_str(), -1, nullptr));
   ASSERT_NE(config, nullptr);
   ASSERT_NE(table, nullptr);
 
@@ -132,8 +132,8 @@ TEST_P(ConfigTableTest, ReadsWhatAllegroReadsAndSavesTheSameBytes) {
 // The changes a song scan makes, applied to both: values set in place, new keys and
 // sections at the end, sections removed and made again, white space around values cut.
 TEST_P(ConfigTableTest, SameChangesGiveTheSameBytes) {
-  ConfigPtr config(al_load_config_file(file.c_str()), al_destroy_config);
-  TablePtr table(kwf_load_config_table(file.c_str(), -1, nullptr), kwf_destroy_config_table);
+  ConfigPtr config(al_load_config_file(file.c_str()));
+  TablePtr table(kwf_load_config_table(file.c_str(), -1, nullptr));
   ASSERT_NE(config, nullptr);
   ASSERT_NE(table, nullptr);
   struct CHANGE {
@@ -173,11 +173,11 @@ struct LOADER {
 const LOADER LOADERS[] = {
     {"table",
      [](const char *filename, int64_t max_bytes, bool *too_large) {
-       return TablePtr(kwf_load_config_table(filename, max_bytes, too_large), kwf_destroy_config_table) != nullptr;
+       return TablePtr(kwf_load_config_table(filename, max_bytes, too_large)) != nullptr;
      }},
     {"allegro",
      [](const char *filename, int64_t max_bytes, bool *too_large) {
-       return ConfigPtr(kwf_load_config_file(filename, max_bytes, too_large), al_destroy_config) != nullptr;
+       return ConfigPtr(kwf_load_config_file(filename, max_bytes, too_large)) != nullptr;
      }},
 };
 
@@ -186,8 +186,7 @@ TEST(ConfigTableFileTest, FileLargerThanTheLimitIsNotReadAndOneWithoutASizeStops
   std::string file = home.path + "/big.ini";
   std::string text = "[s]\nk = v\n" + std::string(100, '#') + "\n";
   ASSERT_TRUE(write_test_file(file, text));
-  TablePtr fits(kwf_load_config_table(file.c_str(), static_cast<int64_t>(text.size()), nullptr),
-                kwf_destroy_config_table);
+  TablePtr fits(kwf_load_config_table(file.c_str(), static_cast<int64_t>(text.size()), nullptr));
   ASSERT_NE(fits, nullptr);
   EXPECT_STREQ(kwf_get_config_table_value(fits.get(), "s", "k"), "v");
 
@@ -242,13 +241,13 @@ TEST(ConfigTableFileTest, TextAllegroCouldNeverCompareIsRefused) {
       }
     }
     if (c.comparable) {
-      EXPECT_NE(ConfigPtr(al_load_config_file(file.c_str()), al_destroy_config), nullptr);
+      EXPECT_NE(ConfigPtr(al_load_config_file(file.c_str())), nullptr);
     }
   }
 }
 
 TEST(ConfigTableFileTest, TextSetLaterOutlivesTheChangesOfOtherKeys) {
-  TablePtr table(kwf_parse_config_table("[s]\nk = v\n", 10), kwf_destroy_config_table);
+  TablePtr table(kwf_parse_config_table("[s]\nk = v\n", 10));
   ASSERT_NE(table, nullptr);
   const char *kept = kwf_get_config_table_value(table.get(), "s", "k");
   for (int i = 0; i < 1000; i++)

@@ -5,12 +5,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "tests/support/kwf_session.h"
 #include "tests/support/private_x_display.h"
@@ -73,8 +73,7 @@ TEST(ControllerBindTest, RealKeysAndClicksBindReadAndEscapeCancels) {
   ASSERT_TRUE(run_xdotool("windowfocus --sync " + window));
   ASSERT_TRUE(run_xdotool("mousemove --window " + window + " 200 150"));
 
-  std::unique_ptr<KWF_CONTROLLER, decltype(&kwf_destroy_controller)> controller(
-      kwf_create_controller(3), kwf_destroy_controller);
+  KWF_HANDLE<KWF_CONTROLLER, kwf_destroy_controller> controller(kwf_create_controller(3));
   ASSERT_NE(controller, nullptr);
   for (KWF_CONTROLLER_BINDING &binding : controller->binding) binding.sub_type = 7;
 

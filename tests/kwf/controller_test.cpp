@@ -4,25 +4,25 @@
 #include "kwf/controller.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 
 namespace {
 
-using ControllerPtr = std::unique_ptr<KWF_CONTROLLER, decltype(&kwf_destroy_controller)>;
-using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, decltype(&al_destroy_config)>;
+using ControllerPtr = KWF_HANDLE<KWF_CONTROLLER, kwf_destroy_controller>;
+using ConfigPtr = KWF_HANDLE<ALLEGRO_CONFIG, al_destroy_config>;
 
 ControllerPtr make_controller(int count) {
-  return ControllerPtr(kwf_create_controller(count), kwf_destroy_controller);
+  return ControllerPtr(kwf_create_controller(count));
 }
 
-ConfigPtr make_config() { return ConfigPtr(al_create_config(), al_destroy_config); }
+ConfigPtr make_config() { return ConfigPtr(al_create_config()); }
 
 // A settings section made of (key, value) lines, as a hand-edited file gives them.
 ConfigPtr config_from_lines(const char *section,

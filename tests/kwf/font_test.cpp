@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
 #include "kwf/view.h"
@@ -30,14 +31,8 @@ constexpr int BLOCK_HEIGHT = 16;
 
 std::string ttf_path() { return std::string(STRUMVALE_BUILD_DIR) + "/data/teen.ttf"; }
 
-struct FontCloser {
-  void operator()(KWF_FONT *font) const { kwf_destroy_font(font); }
-};
-using FontPtr = std::unique_ptr<KWF_FONT, FontCloser>;
-struct AllegroFontCloser {
-  void operator()(ALLEGRO_FONT *font) const { al_destroy_font(font); }
-};
-using AllegroFontPtr = std::unique_ptr<ALLEGRO_FONT, AllegroFontCloser>;
+using FontPtr = KWF_HANDLE<KWF_FONT, kwf_destroy_font>;
+using AllegroFontPtr = KWF_HANDLE<ALLEGRO_FONT, al_destroy_font>;
 
 // A font of solid white blocks 16 pixels high: every byte 10 wide, the space 5, bytes
 // from 128 (UTF-8 parts) 6, and "!" 8, unless given otherwise; width 0 means no glyph.
@@ -422,7 +417,10 @@ INSTANTIATE_TEST_SUITE_P(
         WRAP_CASE{"LinesLongerThan255BytesAreCut", 1e9f, 0, std::string(300, 'a'),
                   {std::string(255, 'a'), std::string(45, 'a')}},
         WRAP_CASE{"FullLineBreaksBeforeAUtf8Character", 1e9f, 0,
-                  std::string(254, 'a') + "\xC3\xA9", {std::string(254, 'a'), "\xC3\xA9"}}),
+                  std::string(254, 'a') + "\xC3\xA9", {std::string(254, 'a'), "\xC3\xA9"}},
+        // An overlong form is no character: its bytes may part like any other two.
+        WRAP_CASE{"FullLineTakesAMalformedByteAlone", 1e9f, 0, std::string(254, 'a') + "\xC0\x80",
+                  {std::string(254, 'a') + "\xC0", "\x80"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Drawing ------------------------------------------------------------------------

@@ -94,9 +94,77 @@ uint64_t played_samples() {
   return with_stream([](ALLEGRO_AUDIO_STREAM *s) { return s ? al_get_audio_stream_played_samples(s) : 0; });
 }
 
-// A framework session with audio in a private HOME, the music files in its folder.
+// A fade clock fed by hand: step() sends one step and returns once the fade has taken
+// it (the fade lets go of each step event when the step is done), so a test reads the
+// gain after every step without waiting on real time.
+struct FED_FADE_CLOCK {
+  ALLEGRO_EVENT_SOURCE source;
+  ALLEGRO_MUTEX *mutex;
+  ALLEGRO_COND *taken;
+  // Guarded by mutex.
+  double period = 0.0;  // what the last fade asked for
+  int starts = 0, stops = 0;
+  int sent = 0, let_go = 0;
+  KWF_MUSIC_FADE_CLOCK clock = {start, stop, this};
+
+  FED_FADE_CLOCK() : mutex(al_create_mutex()), taken(al_create_cond()) { al_init_user_event_source(&source); }
+  ~FED_FADE_CLOCK() {
+    al_destroy_user_event_source(&source);
+    al_destroy_cond(taken);
+    al_destroy_mutex(mutex);
+  }
+  FED_FADE_CLOCK(const FED_FADE_CLOCK &) = delete;
+  FED_FADE_CLOCK &operator=(const FED_FADE_CLOCK &) = delete;
+
+  template <typename USE>
+  auto locked(USE use) {
+    al_lock_mutex(mutex);
+    auto result = use();
+    al_unlock_mutex(mutex);
+    return result;
+  }
+  static ALLEGRO_EVENT_SOURCE *start(double period, void *data) {
+    auto *fed = static_cast<FED_FADE_CLOCK *>(data);
+    fed->locked([&] { fed->period = period; return ++fed->starts; });
+    return &fed->source;
+  }
+  static void stop(ALLEGRO_EVENT_SOURCE *, void *data) {
+    auto *fed = static_cast<FED_FADE_CLOCK *>(data);
+    fed->locked([&] { return ++fed->stops; });
+  }
+  static void released(ALLEGRO_USER_EVENT *event) {
+    auto *fed = reinterpret_cast<FED_FADE_CLOCK *>(event->data1);
+    fed->locked([&] {
+      al_broadcast_cond(fed->taken);
+      return ++fed->let_go;
+    });
+  }
+  // False when the step was not taken within ten seconds (a fade that no longer listens
+  // but was not released).
+  bool step() {
+    ALLEGRO_EVENT event = {};
+    event.user.type = ALLEGRO_GET_EVENT_TYPE('T', 'e', 's', 't');
+    event.user.data1 = reinterpret_cast<intptr_t>(this);
+    int number = locked([&] { return ++sent; });
+    al_emit_user_event(&source, &event, released);
+    ALLEGRO_TIMEOUT timeout;
+    al_init_timeout(&timeout, 10.0);
+    return locked([&] {
+      while (let_go < number)
+        if (al_wait_cond_until(taken, mutex, &timeout) != 0) break;
+      return let_go >= number;
+    });
+  }
+  int started() { return locked([&] { return starts; }); }
+  int stopped() { return locked([&] { return stops; }); }
+  double asked_period() { return locked([&] { return period; }); }
+};
+
+// A framework session with audio in a private HOME, the music files in its folder, and
+// fades stepping on a fed clock.
 struct MusicTest : ::testing::Test {
   std::unique_ptr<KWF_SESSION> session;
+  std::unique_ptr<FED_FADE_CLOCK> fed;
   std::string folder;
   int threads_before = 0;
 
@@ -107,14 +175,21 @@ struct MusicTest : ::testing::Test {
     ASSERT_TRUE(kwf_flags & KWF_WANT_AUDIO) << "audio did not start";
     folder = session->home.path + "/music/";
     kwf_set_music_volume(1.0f);
+    fed = std::make_unique<FED_FADE_CLOCK>();
+    kwf_set_music_fade_clock(&fed->clock);
     threads_before = thread_count();
   }
   void TearDown() override {
     kwf_stop_music();
-    // Neither a music thread nor a fade is left running.
+    // Neither a music thread nor a fade is left running, nor a fade's clock.
     if (session) {
       EXPECT_EQ(thread_count(), threads_before);
     }
+    kwf_set_music_fade_clock(nullptr);
+    if (fed) {
+      EXPECT_EQ(fed->stopped(), fed->started());
+    }
+    fed.reset();
     session.reset();
   }
   std::string write_music(const std::string &name, double seconds = MUSIC_SECONDS, double tone = 440) {
@@ -271,36 +346,98 @@ TEST_F(MusicTest, WithoutMusicNothingHappens) {
 
 // --- Fades --------------------------------------------------------------------------
 
-TEST_F(MusicTest, FadeLowersTheGainAndStopsTheMusic) {
+// Every 1 / step seconds, step = speed / 50, the gain becomes the fade's volume (which
+// starts at the music's gain), and then the volume falls by the step; the music stops at
+// the step that leaves it at 0 or less.
+struct FADE_CASE {
+  const char *name;
+  float volume;               // the music's gain when the fade starts
+  float speed;
+  double period;              // seconds between steps the fade asks its clock for
+  std::vector<float> gains;   // the gain after each step before the one that stops it
+};
+std::ostream &operator<<(std::ostream &out, const FADE_CASE &c) { return out << c.name; }
+
+struct MusicFadeTest : MusicTest, ::testing::WithParamInterface<FADE_CASE> {};
+
+TEST_P(MusicFadeTest, StepsOnItsClockAndStopsTheMusic) {
+  const FADE_CASE &c = GetParam();
+  kwf_set_new_music_volume(c.volume);
   play(write_music("theme.ogg"));
-  for (float speed : {0.0f, -1.0f, NAN, INFINITY}) EXPECT_FALSE(kwf_fade_out_music(speed)) << speed;
-  ASSERT_TRUE(kwf_fade_out_music(0.5f));  // from 1.0 over two seconds
-  ASSERT_TRUE(wait_for([] { return stream_gain() < 0.95f; }, 3));
-  EXPECT_GT(stream_gain(), 0.0f);
-  EXPECT_EQ(kwf_get_music_state(), KWF_MUSIC_PLAYING);
-  EXPECT_TRUE(wait_for([] { return kwf_get_music_state() == KWF_MUSIC_STOPPED; }, 6));
+  ASSERT_TRUE(kwf_fade_out_music(c.speed));
+  EXPECT_EQ(fed->started(), 1);
+  EXPECT_DOUBLE_EQ(fed->asked_period(), c.period);
+  for (float gain : c.gains) {
+    ASSERT_TRUE(fed->step());
+    EXPECT_FLOAT_EQ(stream_gain(), gain);
+    EXPECT_EQ(kwf_get_music_state(), KWF_MUSIC_PLAYING);
+  }
+  ASSERT_TRUE(fed->step());
+  EXPECT_EQ(kwf_get_music_state(), KWF_MUSIC_STOPPED);
   EXPECT_FALSE(has_stream());
 }
 
-TEST_F(MusicTest, FadeStartsFromTheMusicsOwnGain) {
-  kwf_set_new_music_volume(0.5f);
+INSTANTIATE_TEST_SUITE_P(
+    Music, MusicFadeTest,
+    ::testing::Values(
+        // step 0.25, a step every 4 s: 1, 0.75, 0.5, 0.25, then 0 stops it (16 s in all).
+        FADE_CASE{"QuarterSteps", 1.0f, 12.5f, 4.0, {1.0f, 0.75f, 0.5f}},
+        // step 1, every second: the first step sets 1 and stops the music.
+        FADE_CASE{"WholeVolumeInOneStep", 1.0f, 50.0f, 1.0, {}},
+        // step 0.25 from the music's own gain 0.5: 0.5, then 0.25 stops it.
+        FADE_CASE{"FromTheMusicsOwnGain", 0.5f, 12.5f, 4.0, {0.5f}},
+        // step 0.02, every 50 s: from 0.06, then 0.04, then 0.02 stops it.
+        FADE_CASE{"SlowFadeStepsRarely", 0.06f, 1.0f, 50.0, {0.06f, 0.04f}},
+        // step 2000 would come every 0.5 ms; steps come at most every millisecond.
+        FADE_CASE{"AtMostAThousandStepsASecond", 1.0f, 100000.0f, 0.001, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MusicTest, FadeNeedsAPositiveSpeed) {
   play(write_music("theme.ogg"));
-  ASSERT_TRUE(kwf_fade_out_music(2.0f));
-  float highest = 0.0f;
-  while (kwf_get_music_state() == KWF_MUSIC_PLAYING) highest = std::max(highest, stream_gain());
-  EXPECT_LE(highest, 0.5f);
-  // A second fade after the first one ended starts again from the new music's gain.
-  play(write_music("other.ogg"));
-  ASSERT_TRUE(kwf_fade_out_music(1.0f));
-  EXPECT_TRUE(wait_for([] { return kwf_get_music_state() == KWF_MUSIC_STOPPED; }, 5));
+  for (float speed : {0.0f, -1.0f, NAN, INFINITY}) EXPECT_FALSE(kwf_fade_out_music(speed)) << speed;
+  EXPECT_EQ(fed->started(), 0);
+  EXPECT_EQ(kwf_get_music_state(), KWF_MUSIC_PLAYING);
+  EXPECT_FLOAT_EQ(stream_gain(), 1.0f);
 }
 
-// Plays a second of music and starts a fade of the given speed; returns once the fade
-// has begun to lower the gain.
-void start_fade(MusicTest &test, float speed) {
+// The fade's volume is not where the last fade left it (0) but the faded music's gain.
+TEST_F(MusicTest, EachFadeStartsFromTheGainOfItsMusic) {
+  play(write_music("theme.ogg"));
+  ASSERT_TRUE(kwf_fade_out_music(50.0f));
+  ASSERT_TRUE(fed->step());
+  ASSERT_EQ(kwf_get_music_state(), KWF_MUSIC_STOPPED);
+  kwf_set_new_music_volume(0.8f);
+  play(write_music("other.ogg"));
+  ASSERT_TRUE(kwf_fade_out_music(10.0f));  // step 0.2
+  ASSERT_TRUE(fed->step());
+  EXPECT_FLOAT_EQ(stream_gain(), 0.8f);
+  ASSERT_TRUE(fed->step());
+  EXPECT_FLOAT_EQ(stream_gain(), 0.6f);
+}
+
+// Without a clock of its own a fade steps on an Allegro timer in real time.
+TEST_F(MusicTest, DefaultClockStepsInRealTime) {
+  kwf_set_music_fade_clock(nullptr);
+  // Allegro's timer thread, made by the first timer started, stays for the process.
+  ALLEGRO_TIMER *first = al_create_timer(1.0);
+  al_start_timer(first);
+  al_destroy_timer(first);
+  threads_before = thread_count();
+  play(write_music("theme.ogg"));
+  ASSERT_TRUE(kwf_fade_out_music(100.0f));  // one step of 2, half a second from now
+  EXPECT_TRUE(wait_for([] { return kwf_get_music_state() == KWF_MUSIC_STOPPED; }, 10));
+  EXPECT_FALSE(has_stream());
+  EXPECT_EQ(fed->started(), 0);
+}
+
+// Plays a second of music and starts a fade (step 0.25); returns once the fade has
+// lowered the gain.
+void start_fade(MusicTest &test) {
   test.play(test.write_music("theme.ogg"));
-  ASSERT_TRUE(kwf_fade_out_music(speed));
-  ASSERT_TRUE(wait_for([] { return stream_gain() < 0.99f; }, 3));
+  ASSERT_TRUE(kwf_fade_out_music(12.5f));
+  ASSERT_TRUE(test.fed->step());
+  ASSERT_TRUE(test.fed->step());
+  ASSERT_FLOAT_EQ(stream_gain(), 0.75f);
 }
 
 struct ENDING_CASE {
@@ -314,11 +451,12 @@ struct MusicEndingTest : MusicTest, ::testing::WithParamInterface<ENDING_CASE> {
 // The fade ran on a detached thread and went on setting the gain of a stream that
 // stopping (or shutting down) had destroyed.
 TEST_P(MusicEndingTest, EndingDuringAFadeEndsTheFadeFirst) {
-  start_fade(*this, 0.5f);
+  start_fade(*this);
   GetParam().end();
   EXPECT_EQ(kwf_get_music_state(), KWF_MUSIC_STOPPED);
   EXPECT_FALSE(has_stream());
   EXPECT_EQ(thread_count(), threads_before);
+  EXPECT_EQ(fed->stopped(), 1) << "the fade's clock is released";
 }
 
 INSTANTIATE_TEST_SUITE_P(Music, MusicEndingTest,
@@ -330,10 +468,11 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicEndingTest,
 // stopped the new music (through a stream pointer that had been freed meanwhile).
 TEST_F(MusicTest, ReplacingDuringAFadeLeavesTheNewMusicAlone) {
   std::string next = write_music("next.ogg", 3.0, 660);
-  start_fade(*this, 2.0f);  // half a second
+  start_fade(*this);  // three more steps would stop it
   play(next);
   ASSERT_EQ(kwf_get_music_state(), KWF_MUSIC_PLAYING);
-  al_rest(1.0);  // twice as long as the old fade had left
+  EXPECT_EQ(fed->stopped(), 1) << "the old fade's clock is released";
+  for (int i = 0; i < 4; i++) ASSERT_TRUE(fed->step());  // reach no fade any more
   EXPECT_EQ(kwf_get_music_state(), KWF_MUSIC_PLAYING);
   EXPECT_FLOAT_EQ(stream_gain(), 1.0f);
 }

@@ -2,19 +2,16 @@
 // the batch (probed in a memory bitmap) and empties it.
 #include "kwf/primitives.h"
 
-#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kwf/handle.h"
 #include "tests/support/kwf_canvas.h"
 
 namespace {
 
-struct CacheDeleter {
-  void operator()(KWF_PRIMITIVES_CACHE *cache) const { kwf_destroy_primitives_cache(cache); }
-};
-using Cache = std::unique_ptr<KWF_PRIMITIVES_CACHE, CacheDeleter>;
+using Cache = KWF_HANDLE<KWF_PRIMITIVES_CACHE, kwf_destroy_primitives_cache>;
 
 std::vector<ALLEGRO_VERTEX> vertices(int n) {
   return std::vector<ALLEGRO_VERTEX>(n, ALLEGRO_VERTEX{1, 2, 0, 0, 0, al_map_rgb(1, 2, 3)});

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "kwf/handle.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
@@ -23,14 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ConfigPtr = std::unique_ptr<ALLEGRO_CONFIG, decltype(&al_destroy_config)>;
+using ConfigPtr = KWF_HANDLE<ALLEGRO_CONFIG, al_destroy_config>;
 
 constexpr const char *OLD_TEXT = "[KWF]\ndisplay_width = 800\n";
 constexpr rlim_t WRITE_LIMIT = 4096;  // bytes a process may write into one file
 
 // A configuration of some 40 KB, well past the write limit.
 ConfigPtr big_config() {
-  ConfigPtr config(al_create_config(), al_destroy_config);
+  ConfigPtr config(al_create_config());
   for (int i = 0; i < 1000; i++)
     al_set_config_value(config.get(), "Scores", ("high_score_" + std::to_string(i)).c_str(),
                         "1234567890123456");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "tests/support/kwf_session.h"
 #include "tests/support/test_services.h"
@@ -51,15 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
                       POSITION_CASE{"SoundVolumeScalesTheGain", 0, 0, 10, 0, 20, 0.5f, 1, 0.25f}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct SampleCloser {
-  void operator()(ALLEGRO_SAMPLE *sample) const { al_destroy_sample(sample); }
-};
-
 // A framework session with audio, and short tones (20 ms each) to queue.
 struct SoundQueueTest : ::testing::Test {
   std::unique_ptr<KWF_SESSION> session;
   std::vector<std::vector<int16_t>> buffers;
-  std::vector<std::unique_ptr<ALLEGRO_SAMPLE, SampleCloser>> samples;
+  std::vector<KWF_HANDLE<ALLEGRO_SAMPLE, al_destroy_sample>> samples;
 
   void SetUp() override {
     REQUIRE_SOUND_SERVER();

@@ -4,7 +4,6 @@
 #include "kwf/tile_collision.h"
 
 #include <cmath>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -12,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kwf/handle.h"
 #include "tests/support/case_name.h"
 
 namespace {
@@ -67,13 +67,6 @@ Layout operator+(Layout a, const Layout &b) {
   return a;
 }
 
-struct ObjectDeleter {
-  void operator()(KWF_COLLISION_OBJECT *object) const { kwf_destroy_collision_object(object); }
-};
-struct TilemapDeleter {
-  void operator()(KWF_COLLISION_TILEMAP *map) const { kwf_destroy_collision_tilemap(map); }
-};
-
 // A map holding one layout and one 16 × 16 object whose box starts at (box_x, box_y)
 // from its origin (the plain walker has it at its origin).
 class TileCollisionTest : public ::testing::Test {
@@ -119,8 +112,8 @@ class TileCollisionTest : public ::testing::Test {
       kwf_move_collision_object_y(object.get(), kwf_get_tilemap_collision_y(object.get(), map.get()));
   }
 
-  std::unique_ptr<KWF_COLLISION_TILEMAP, TilemapDeleter> map;
-  std::unique_ptr<KWF_COLLISION_OBJECT, ObjectDeleter> object;
+  KWF_HANDLE<KWF_COLLISION_TILEMAP, kwf_destroy_collision_tilemap> map;
+  KWF_HANDLE<KWF_COLLISION_OBJECT, kwf_destroy_collision_object> object;
 };
 
 // Solid tile sides, one move each.

@@ -11,12 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "kwf/handle.h"
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
 #include "kwf/view.h"
@@ -32,22 +32,10 @@ namespace {
 constexpr unsigned RED = 0xFF0000FFu, GREEN = 0x00FF00FFu, BLUE = 0x0000FFFFu;
 constexpr unsigned WHITE = 0xFFFFFFFFu, CLEAR = 0u;
 
-struct TilesetDeleter {
-  void operator()(KWF_TILESET *tileset) const { kwf_destroy_tileset(tileset); }
-};
-using TilesetPtr = std::unique_ptr<KWF_TILESET, TilesetDeleter>;
-struct TilemapDeleter {
-  void operator()(KWF_TILEMAP *map) const { kwf_destroy_tilemap(map); }
-};
-using TilemapPtr = std::unique_ptr<KWF_TILEMAP, TilemapDeleter>;
-struct LayerDeleter {
-  void operator()(KWF_TILEMAP_LAYER *layer) const { kwf_destroy_tilemap_layer(layer); }
-};
-using LayerPtr = std::unique_ptr<KWF_TILEMAP_LAYER, LayerDeleter>;
-struct AnimationDeleter {
-  void operator()(KWF_ANIMATION *animation) const { kwf_destroy_animation(animation); }
-};
-using AnimationPtr = std::unique_ptr<KWF_ANIMATION, AnimationDeleter>;
+using TilesetPtr = KWF_HANDLE<KWF_TILESET, kwf_destroy_tileset>;
+using TilemapPtr = KWF_HANDLE<KWF_TILEMAP, kwf_destroy_tilemap>;
+using LayerPtr = KWF_HANDLE<KWF_TILEMAP_LAYER, kwf_destroy_tilemap_layer>;
+using AnimationPtr = KWF_HANDLE<KWF_ANIMATION, kwf_destroy_animation>;
 
 // One frame of one bitmap (which the animation then owns), shown for one tick.
 KWF_ANIMATION *picture_of(ALLEGRO_BITMAP *bitmap) {

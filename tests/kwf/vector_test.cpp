@@ -4,12 +4,12 @@
 #include "kwf/vector.h"
 
 #include <cmath>
-#include <memory>
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "kwf/handle.h"
 #include "kwf/view.h"
 #include "tests/support/case_name.h"
 #include "tests/support/kwf_canvas.h"
@@ -23,15 +23,9 @@ constexpr unsigned RED = 0xFF0000FFu;
 constexpr unsigned GREEN = 0x00FF00FFu;
 constexpr unsigned BLUE = 0x0000FFFFu;
 
-struct ObjectDeleter {
-  void operator()(KWF_VECTOR_OBJECT *object) const { kwf_destroy_vector_object(object); }
-};
-using Object = std::unique_ptr<KWF_VECTOR_OBJECT, ObjectDeleter>;
+using Object = KWF_HANDLE<KWF_VECTOR_OBJECT, kwf_destroy_vector_object>;
 
-struct FontDeleter {
-  void operator()(KWF_VECTOR_FONT *font) const { kwf_destroy_vector_font(font); }
-};
-using Font = std::unique_ptr<KWF_VECTOR_FONT, FontDeleter>;
+using Font = KWF_HANDLE<KWF_VECTOR_FONT, kwf_destroy_vector_font>;
 
 ALLEGRO_COLOR red() { return al_map_rgb(255, 0, 0); }
 

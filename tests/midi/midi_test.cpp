@@ -4,17 +4,17 @@
 // memory driver.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "kwf/handle.h"
 #include "midi/io_memory.h"
 #include "midi/midi.h"
 #include "tests/support/midi_fixture.h"
 
 namespace {
 
-using MIDI_PTR = std::unique_ptr<MFK_MIDI, decltype(&mfk_destroy_midi)>;
+using MIDI_PTR = KWF_HANDLE<MFK_MIDI, mfk_destroy_midi>;
 
 struct MidiReader : ::testing::Test {
   void SetUp() override { mfk_io_set_memory_driver(); }
@@ -24,7 +24,7 @@ struct MidiReader : ::testing::Test {
   }
   MIDI_PTR load(const std::string &bytes) {
     mfk_io_memory_set_file("notes.mid", bytes.data(), bytes.size());
-    return MIDI_PTR(mfk_load_midi("notes.mid"), mfk_destroy_midi);
+    return MIDI_PTR(mfk_load_midi("notes.mid"));
   }
   // A format 0 file of one track holding `events` (end of track not added).
   MIDI_PTR load_track(const std::string &events, int division = 480) {

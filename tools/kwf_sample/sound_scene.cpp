@@ -24,7 +24,9 @@ constexpr const char *MUSIC_FILE = "kwf-sample-music.ogg";
 constexpr const char *MUSIC_SETTINGS = "[loop]\nstart = 0\nend = 4\n[settings]\ngain = 0.8\n";
 constexpr const char *SETTINGS_FILE = "kwf-sample-music.ini";
 constexpr int FADE_TICK = 90;        // the music fades out from here
-constexpr float FADE_SPEED = 0.5f;   // volume per second: two seconds from full
+// Steps of speed / 50 = 1, one a second: the music keeps its gain of 0.8 for a second and
+// the first step ends it, well inside the ticks a short run shows.
+constexpr float FADE_SPEED = 50.0f;
 constexpr int PLUCK_EVERY = 40;      // ticks between plucks played at once
 constexpr float HEARING_RANGE = 600; // virtual units
 constexpr double PLUCK_HZ[] = {329.63, 392.00, 493.88};  // E, G, B
