@@ -482,11 +482,10 @@ void draw_message(const SVL_INSTANCE *instance, ALLEGRO_FONT *font) {
 
 // --- The track and difficulty menus ---
 
-// The MIDI track's name, or "No Name".
+// The track's name, or "No Name".
 const char *track_name(const SVL_SONG *song, int track) {
-  const MFK_MIDI *midi = song ? song->midi : nullptr;
-  if (!midi || track < 0 || track >= midi->track_count || !midi->track[track]) return "No Name";
-  const char *name = midi->track[track]->name;
+  if (!song || track < 0 || track >= SVL_SONG_MAX_TRACKS) return "No Name";
+  const char *name = song->track_name[track];
   return name && name[0] ? name : "No Name";
 }
 
