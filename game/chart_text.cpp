@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,6 +21,7 @@ namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr size_t READ_CHUNK = 64 * 1024;
+constexpr size_t SHORTEST_NOTE_LINE = sizeof "0 = N 0 0\n" - 1;
 
 // "N f L" values of f that are not frets.
 constexpr int FORCED_FLAG = 5;
@@ -38,6 +38,7 @@ enum class SECTION { NONE, SONG, SYNC_TRACK, EVENTS, INSTRUMENT };
 
 struct PARSER {
   SVL_CHART_TEXT *chart;
+  std::string_view rest;  // the text after the line being read
   int max_sections;
   SECTION section;
   int instrument, difficulty;  // of an instrument section
@@ -53,22 +54,44 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The next blank-separated field of `rest`, which loses it; empty at the end.
-std::string_view next_field(std::string_view &rest) {
-  rest = trim(rest);
-  size_t end = 0;
-  while (end < rest.size() && !is_blank(rest[end])) end++;
-  std::string_view field = rest.substr(0, end);
-  rest.remove_prefix(end);
-  return field;
+// The blank-separated fields of a value, cut in one pass: the first MAX_FIELDS of them,
+// their count (MAX_FIELDS + 1 when there are more), and the text after the first one.
+constexpr int MAX_FIELDS = 3;
+struct FIELDS {
+  std::array<std::string_view, MAX_FIELDS> field;
+  int count;
+  std::string_view after_first;
+};
+
+FIELDS split_fields(std::string_view value) {
+  FIELDS fields{{}, 0, {}};
+  size_t i = 0, size = value.size();
+  while (i < size) {
+    while (i < size && is_blank(value[i])) i++;
+    if (i == size) break;
+    size_t start = i;
+    while (i < size && !is_blank(value[i])) i++;
+    if (fields.count == MAX_FIELDS) {
+      fields.count++;
+      break;
+    }
+    fields.field[fields.count++] = value.substr(start, i - start);
+    if (fields.count == 1) fields.after_first = trim(value.substr(i));
+  }
+  return fields;
 }
 
-// A plain decimal number from 0 to `max` (no sign, nothing after it).
+// A plain decimal number from 0 to `max` (no sign, nothing after it). Every line holds
+// two or three of these, so it is a loop of its own rather than a general conversion.
 bool parse_number(std::string_view text, long long max, long long *value) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  if (text.empty()) return false;
   long long number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number > max) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    int digit = c - '0';
+    if (number > (max - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
   *value = number;
   return true;
 }
@@ -97,39 +120,44 @@ void begin_section(PARSER &parser, std::string_view name) {
       parser.section = SECTION::INSTRUMENT;
       parser.instrument = i;
       parser.difficulty = d;
+      // Room for as many notes as the section's bytes could hold, so a long list is not
+      // copied again and again as it grows.
+      size_t bytes = std::min(parser.rest.find('}'), parser.rest.size());
+      auto &notes = parser.chart->list[i][d].notes;
+      notes.reserve(notes.size() + bytes / SHORTEST_NOTE_LINE);
     }
   }
 }
 
 void read_song_line(PARSER &parser, std::string_view key, std::string_view value) {
   long long resolution = 0;
-  if (key == "Resolution" && parse_number(value, INT32_MAX, &resolution) && resolution > 0)
+  if (key == "Resolution" && parse_number(trim(value), INT32_MAX, &resolution) && resolution > 0)
     parser.chart->resolution = static_cast<int>(resolution);
 }
 
-void read_sync_line(PARSER &parser, long long tick, std::string_view value) {
+void read_sync_line(PARSER &parser, long long tick, const FIELDS &fields) {
   long long millibeats = 0;
-  if (next_field(value) != "B" || !parse_number(next_field(value), SVL_CHART_TEXT_MAX_TICK, &millibeats) ||
-      millibeats == 0 || !trim(value).empty())
-    return;  // "TS" and "A" lines do not change timing; a tempo of 0 has no time
-  parser.chart->tempo.push_back({tick, millibeats});
+  // "TS" and "A" lines do not change timing; a tempo of 0 has no time.
+  if (fields.count == 2 && fields.field[0] == "B" &&
+      parse_number(fields.field[1], SVL_CHART_TEXT_MAX_TICK, &millibeats) && millibeats > 0)
+    parser.chart->tempo.push_back({tick, millibeats});
 }
 
-void read_event_line(PARSER &parser, long long tick, std::string_view value) {
+void read_event_line(PARSER &parser, long long tick, const FIELDS &fields) {
   constexpr std::string_view SECTION_PREFIX = "section ";
-  if (next_field(value) != "E") return;
-  std::string_view text = unquote(trim(value));
+  if (fields.count < 1 || fields.field[0] != "E") return;
+  std::string_view text = unquote(fields.after_first);
   if (text.substr(0, SECTION_PREFIX.size()) != SECTION_PREFIX) return;
   auto &sections = parser.chart->sections;
   if (static_cast<int>(sections.size()) >= parser.max_sections) return;
   sections.push_back({tick, std::string(trim(text.substr(SECTION_PREFIX.size())))});
 }
 
-void read_instrument_line(PARSER &parser, long long tick, std::string_view value) {
+void read_instrument_line(PARSER &parser, long long tick, const FIELDS &fields) {
   SVL_CHART_TEXT_LIST *list = &parser.chart->list[parser.instrument][parser.difficulty];
-  std::string_view kind = next_field(value);
+  std::string_view kind = fields.count > 0 ? fields.field[0] : std::string_view();
   if (kind == "E") {
-    std::string_view text = unquote(trim(value));
+    std::string_view text = unquote(fields.after_first);
     long long &open = parser.open_solo[parser.instrument][parser.difficulty];
     if (text == "solo" && open < 0) {
       open = tick;
@@ -140,8 +168,8 @@ void read_instrument_line(PARSER &parser, long long tick, std::string_view value
     return;
   }
   long long type = 0, length = 0;
-  if ((kind != "N" && kind != "S") || !parse_number(next_field(value), INT32_MAX, &type) ||
-      !parse_tick(next_field(value), &length) || !trim(value).empty())
+  if (fields.count != 3 || (kind != "N" && kind != "S") || !parse_number(fields.field[1], INT32_MAX, &type) ||
+      !parse_tick(fields.field[2], &length))
     return;
   if (kind == "S") {
     if (type == STAR_POWER_PHRASE) list->star_power.push_back({tick, tick + length});
@@ -163,7 +191,6 @@ void read_line(PARSER &parser, std::string_view line) {
     begin_section(parser, trim(line.substr(1, line.size() - 2)));
     return;
   }
-  if (line == "{") return;
   if (line == "}") {
     parser.section = SECTION::NONE;
     return;
@@ -171,19 +198,20 @@ void read_line(PARSER &parser, std::string_view line) {
   size_t equals = line.find('=');
   if (parser.section == SECTION::NONE || equals == std::string_view::npos) return;
   std::string_view key = trim(line.substr(0, equals));
-  std::string_view value = trim(line.substr(equals + 1));
+  std::string_view value = line.substr(equals + 1);
   if (parser.section == SECTION::SONG) {
     read_song_line(parser, key, value);
     return;
   }
   long long tick = 0;
   if (!parse_tick(key, &tick)) return;
+  FIELDS fields = split_fields(value);
   if (parser.section == SECTION::SYNC_TRACK)
-    read_sync_line(parser, tick, value);
+    read_sync_line(parser, tick, fields);
   else if (parser.section == SECTION::EVENTS)
-    read_event_line(parser, tick, value);
+    read_event_line(parser, tick, fields);
   else
-    read_instrument_line(parser, tick, value);
+    read_instrument_line(parser, tick, fields);
 }
 
 // A solo the file never closes runs to its list's latest note.
@@ -206,17 +234,18 @@ SVL_CHART_TEXT *svl_parse_chart_text(const char *text, size_t size, int max_sect
   auto *chart = new (std::nothrow) SVL_CHART_TEXT();
   if (!chart) return nullptr;
   chart->resolution = SVL_CHART_TEXT_DEFAULT_RESOLUTION;
-  PARSER parser{chart, std::max(max_sections, 0), SECTION::NONE, 0, 0, {}};
-  for (auto &row : parser.open_solo) row.fill(-1);
   std::string_view rest(text, text ? size : 0);
   if (rest.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) rest.remove_prefix(BYTE_ORDER_MARK.size());
+  PARSER parser{chart, {}, std::max(max_sections, 0), SECTION::NONE, 0, 0, {}};
+  for (auto &row : parser.open_solo) row.fill(-1);
   try {
     while (!rest.empty()) {
       size_t end = rest.find('\n');
       std::string_view line = rest.substr(0, end);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      read_line(parser, line);
       rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      parser.rest = rest;
+      read_line(parser, line);
     }
     close_open_solos(parser);
   } catch (const std::bad_alloc &) {

@@ -16,6 +16,7 @@
 #include <new>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/chart_text.h"   // the ".chart" text read into tables
@@ -174,16 +175,20 @@ struct MARKINGS {
 // time order, and a check of every note against every span could take hours.
 struct NOTES_BY_TICK {
   std::vector<long long> tick;
-  std::vector<int> note;
+  std::vector<int> note;  // the list index of each; empty when that is the order itself
+  int note_at(size_t k) const { return note.empty() ? static_cast<int>(k) : note[k]; }
 };
 
-NOTES_BY_TICK order_by_tick(const std::vector<long long> &note_tick) {
+NOTES_BY_TICK order_by_tick(std::vector<long long> note_tick) {
   NOTES_BY_TICK order;
+  if (std::is_sorted(note_tick.begin(), note_tick.end())) {
+    order.tick = std::move(note_tick);
+    return order;
+  }
   order.note.resize(note_tick.size());
   for (size_t n = 0; n < note_tick.size(); n++) order.note[n] = static_cast<int>(n);
-  if (!std::is_sorted(note_tick.begin(), note_tick.end()))
-    std::stable_sort(order.note.begin(), order.note.end(),
-                     [&](int a, int b) { return note_tick[a] < note_tick[b]; });
+  std::stable_sort(order.note.begin(), order.note.end(),
+                   [&](int a, int b) { return note_tick[a] < note_tick[b]; });
   order.tick.resize(note_tick.size());
   for (size_t k = 0; k < note_tick.size(); k++) order.tick[k] = note_tick[order.note[k]];
   return order;
@@ -196,8 +201,8 @@ std::pair<size_t, size_t> run_inside(const NOTES_BY_TICK &order, const CHART_SPA
   return {static_cast<size_t>(first - order.tick.begin()), static_cast<size_t>(last - order.tick.begin())};
 }
 
-// For every note in list order, whether any span holds it (overlapping spans are
-// counted once each, so a note under two is simply inside).
+// For every note in list order, whether any span holds it (under two overlapping spans
+// it is inside once).
 std::vector<char> notes_inside(const NOTES_BY_TICK &order, const std::vector<CHART_SPAN> &spans) {
   std::vector<int> depth(order.tick.size() + 1, 0);
   for (const CHART_SPAN &span : spans) {
@@ -209,7 +214,7 @@ std::vector<char> notes_inside(const NOTES_BY_TICK &order, const std::vector<CHA
   int open = 0;
   for (size_t k = 0; k < order.tick.size(); k++) {
     open += depth[k];
-    inside[order.note[k]] = open > 0;
+    inside[order.note_at(k)] = open > 0;
   }
   return inside;
 }
@@ -230,7 +235,7 @@ bool make_phrases(const SVL_SONG *song, const NOTES_BY_TICK &order, const std::v
     SVL_SONG_PHRASE &phrase = (*phrases)[(*count)++];
     phrase.start = logic_tick(song, span.from_seconds);
     phrase.end = logic_tick(song, span.to_seconds);
-    phrase.first_note = first < last ? order.note[first] : -1;
+    phrase.first_note = first < last ? order.note_at(first) : -1;
     phrase.note_count = static_cast<int>(last - first);
   }
   return true;
@@ -343,7 +348,8 @@ void find_note_offs(const MFK_MIDI_TRACK *track, bool opens, int *note_off, NOTE
     }
     note_off[e] = next_off[note];
     int d, offset;
-    if (note_off[e] >= 0 && chart_note(event, opens, &d, &offset) && fret_of_offset(offset) >= 0) (*made)[d]++;
+    if (note_off[e] >= 0 && chart_note(event, opens, &d, &offset) && fret_of_offset(offset) >= 0)
+      (*made)[d]++;
   }
 }
 
@@ -447,7 +453,8 @@ bool fill_midi_notes(SVL_SONG *song) {
     fill_track(song, t, note_off.get(), opens, markings.empty() ? nullptr : &note_tick);
     if (markings.empty()) continue;
     for (int d = 0; d < SVL_SONG_DIFFICULTIES; d++)
-      if (made[d] > 0 && !mark_list(song, &song->track[t][d], order_by_tick(note_tick[d]), markings))
+      if (made[d] > 0 &&
+          !mark_list(song, &song->track[t][d], order_by_tick(std::move(note_tick[d])), markings))
         return false;
   }
   return true;
@@ -498,16 +505,26 @@ bool load_midi_chart(SVL_SONG *song, const char *filename) {
 
 // --- "notes.chart" ---
 
-// Seconds of a chart tick under the song's tempo map: 120 beats a minute before its
-// first change.
-double seconds_at(const SVL_SONG *song, long long tick) {
-  const SVL_SONG_TEMPO *first = song->tempo;
-  const SVL_SONG_TEMPO *after = std::upper_bound(
-      first, first + song->tempo_count, tick, [](long long t, const SVL_SONG_TEMPO &entry) { return t < entry.tick; });
-  double quarters = static_cast<double>(tick) / song->divisions;
-  if (after == first) return quarters * DEFAULT_BEAT_SECONDS;
-  const SVL_SONG_TEMPO &entry = after[-1];
-  return entry.time + static_cast<double>(tick - entry.tick) / song->divisions * 60.0 / entry.bpm;
+// Seconds of chart ticks under the song's tempo map, 120 beats a minute before its first
+// change. It keeps the entry in force at the last tick asked, so ticks asked in time
+// order (a chart's notes, mostly) cost no search.
+struct CHART_CLOCK {
+  const SVL_SONG *song;
+  int entry;  // the last entry at or before the last tick asked, or -1
+};
+
+double seconds_at(CHART_CLOCK *clock, long long tick) {
+  const SVL_SONG *song = clock->song;
+  const SVL_SONG_TEMPO *map = song->tempo;
+  int e = clock->entry;
+  if ((e >= 0 && tick < map[e].tick) || (e + 1 < song->tempo_count && tick >= map[e + 1].tick)) {
+    const SVL_SONG_TEMPO *after =
+        std::upper_bound(map, map + song->tempo_count, tick,
+                         [](long long t, const SVL_SONG_TEMPO &entry) { return t < entry.tick; });
+    clock->entry = e = static_cast<int>(after - map) - 1;
+  }
+  if (e < 0) return static_cast<double>(tick) / song->divisions * DEFAULT_BEAT_SECONDS;
+  return map[e].time + static_cast<double>(tick - map[e].tick) / song->divisions * 60.0 / map[e].bpm;
 }
 
 // The chart's tempo lines sorted by tick (the later line wins at a shared tick) and
@@ -515,8 +532,9 @@ double seconds_at(const SVL_SONG *song, long long tick) {
 bool make_chart_tempo(SVL_SONG *song, const std::vector<SVL_CHART_TEXT_TEMPO> &lines) {
   if (lines.empty()) return true;
   std::vector<SVL_CHART_TEXT_TEMPO> sorted = lines;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const SVL_CHART_TEXT_TEMPO &a, const SVL_CHART_TEXT_TEMPO &b) { return a.tick < b.tick; });
+  std::stable_sort(
+      sorted.begin(), sorted.end(),
+      [](const SVL_CHART_TEXT_TEMPO &a, const SVL_CHART_TEXT_TEMPO &b) { return a.tick < b.tick; });
   song->tempo = static_cast<SVL_SONG_TEMPO *>(std::malloc(sorted.size() * sizeof(SVL_SONG_TEMPO)));
   if (!song->tempo) return false;
   double time = 0.0, bpm = 60.0 / DEFAULT_BEAT_SECONDS;
@@ -540,18 +558,22 @@ std::vector<CHART_SPAN> single_ticks(const std::vector<long long> &ticks) {
 
 MARKINGS chart_markings(const SVL_SONG *song, const SVL_CHART_TEXT_LIST &from) {
   MARKINGS markings;
+  CHART_CLOCK start{song, -1}, end{song, -1};
   for (const SVL_CHART_TEXT_SPAN &phrase : from.star_power)
-    markings.star_power.push_back({phrase.tick, phrase.end, seconds_at(song, phrase.tick), seconds_at(song, phrase.end)});
+    markings.star_power.push_back(
+        {phrase.tick, phrase.end, seconds_at(&start, phrase.tick), seconds_at(&end, phrase.end)});
   // A solo holds the notes at its end tick too.
   for (const SVL_CHART_TEXT_SPAN &solo : from.solos)
-    markings.solos.push_back({solo.tick, solo.end + 1, seconds_at(song, solo.tick), seconds_at(song, solo.end)});
+    markings.solos.push_back(
+        {solo.tick, solo.end + 1, seconds_at(&start, solo.tick), seconds_at(&end, solo.end)});
   markings.taps = single_ticks(from.taps);
   return markings;
 }
 
 // One instrument's list at one difficulty: the notes in the file's order with the
 // hammer-on rules' "no marker" results, flipped on forced notes, then the markings.
-bool fill_chart_list(SVL_SONG *song, SVL_SONG_TRACK *list, const SVL_CHART_TEXT_LIST &from, const char *name) {
+bool fill_chart_list(SVL_SONG *song, SVL_SONG_TRACK *list, const SVL_CHART_TEXT_LIST &from,
+                     const char *name) {
   int count = static_cast<int>(from.notes.size());
   list->notes = allocate_notes(count);
   if (!list->notes) return false;
@@ -560,14 +582,15 @@ bool fill_chart_list(SVL_SONG *song, SVL_SONG_TRACK *list, const SVL_CHART_TEXT_
   long long last = -1;
   int chord = 0;
   std::vector<long long> note_tick(from.notes.size());
+  CHART_CLOCK start{song, -1}, end{song, -1};
   for (const SVL_CHART_TEXT_NOTE &line : from.notes) {
     SVL_SONG_NOTE *note = list->notes[list->note_count];
-    set_note(song, note, line.fret, seconds_at(song, line.tick), seconds_at(song, line.tick + line.length));
+    set_note(song, note, line.fret, seconds_at(&start, line.tick), seconds_at(&end, line.tick + line.length));
     decide_hopo(list, note, 0, last, line.tick, threshold, &chord);
     last = line.tick;
     note_tick[list->note_count++] = line.tick;
   }
-  NOTES_BY_TICK order = order_by_tick(note_tick);
+  NOTES_BY_TICK order = order_by_tick(std::move(note_tick));
   if (!from.forced.empty()) {
     std::vector<char> forced = notes_inside(order, single_ticks(from.forced));
     for (int n = 0; n < count; n++)
@@ -578,13 +601,15 @@ bool fill_chart_list(SVL_SONG *song, SVL_SONG_TRACK *list, const SVL_CHART_TEXT_
 
 // False when the file cannot be read, memory runs out or no list has a note.
 bool load_text_chart(SVL_SONG *song, const char *filename) {
-  KWF_HANDLE<SVL_CHART_TEXT, svl_destroy_chart_text> chart(svl_load_chart_text(filename, SVL_SONG_MAX_SECTIONS));
+  KWF_HANDLE<SVL_CHART_TEXT, svl_destroy_chart_text> chart(
+      svl_load_chart_text(filename, SVL_SONG_MAX_SECTIONS));
   if (!chart) return false;
   song->divisions = chart->resolution;
   if (!make_chart_tempo(song, chart->tempo)) return false;
   std::vector<SVL_SONG_SECTION> sections;
+  CHART_CLOCK clock{song, -1};
   for (const SVL_CHART_TEXT_SECTION &section : chart->sections)
-    add_section(sections, section.name, logic_tick(song, seconds_at(song, section.tick)));
+    add_section(sections, section.name, logic_tick(song, seconds_at(&clock, section.tick)));
   if (!keep_sections(song, sections)) return false;
   bool playable = false;
   for (int i = 0; i < SVL_CHART_TEXT_INSTRUMENTS; i++) {

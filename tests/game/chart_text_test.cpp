@@ -63,7 +63,8 @@ TEST(ChartText, ReadsEveryLineKindWithOddSpacing) {
   EXPECT_EQ(bass.solos[0].end, 1440);
   for (int i = 0; i < SVL_CHART_TEXT_INSTRUMENTS; i++) {
     for (int d = 0; d < SVL_CHART_TEXT_DIFFICULTIES; d++) {
-      if (i != 2 || d != 2) EXPECT_TRUE(chart->list[i][d].notes.empty()) << i << " " << d;
+      if (i == 2 && d == 2) continue;
+      EXPECT_TRUE(chart->list[i][d].notes.empty()) << i << " " << d;
     }
   }
 }
@@ -76,7 +77,8 @@ TEST(ChartText, InstrumentSectionsGiveSlotAndDifficulty) {
     for (int d = 0; d < SVL_CHART_TEXT_DIFFICULTIES; d++)
       text += std::string("[") + difficulties[d] + instruments[i] + "]\n{\n" + std::to_string(10 * i + d) +
               " = N 0 0\n}\n";
-  text += "[ExpertDrums]\n{\n5 = N 0 0\n}\n[ExpertGHLGuitar]\n{\n5 = N 0 0\n}\n[expertsingle]\n{\n5 = N 0 0\n}\n";
+  text +=
+      "[ExpertDrums]\n{\n5 = N 0 0\n}\n[ExpertGHLGuitar]\n{\n5 = N 0 0\n}\n[expertsingle]\n{\n5 = N 0 0\n}\n";
   CHART chart = parse(text);
   ASSERT_NE(chart, nullptr);
   for (int i = 0; i < SVL_CHART_TEXT_INSTRUMENTS; i++)
