@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "kwf/handle_template.h"  // the file buffer released on every path
 #include "midi/io.h"              // the file driver the MIDI reader reads through too
@@ -39,11 +40,14 @@ enum class SECTION { NONE, SONG, SYNC_TRACK, EVENTS, INSTRUMENT };
 struct PARSER {
   SVL_CHART_TEXT *chart;
   std::string_view rest;  // the text after the line being read
+  size_t note_room;       // notes the lists may still make room for ahead
   int max_sections;
   SECTION section;
   int instrument, difficulty;  // of an instrument section
   // The tick of each list's solo still open, or -1.
   std::array<std::array<long long, SVL_CHART_TEXT_DIFFICULTIES>, SVL_CHART_TEXT_INSTRUMENTS> open_solo;
+  // Whether each list has made its room for notes.
+  std::array<std::array<bool, SVL_CHART_TEXT_DIFFICULTIES>, SVL_CHART_TEXT_INSTRUMENTS> sized;
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -120,11 +124,15 @@ void begin_section(PARSER &parser, std::string_view name) {
       parser.section = SECTION::INSTRUMENT;
       parser.instrument = i;
       parser.difficulty = d;
-      // Room for as many notes as the section's bytes could hold, so a long list is not
-      // copied again and again as it grows.
-      size_t bytes = std::min(parser.rest.find('}'), parser.rest.size());
-      auto &notes = parser.chart->list[i][d].notes;
-      notes.reserve(notes.size() + bytes / SHORTEST_NOTE_LINE);
+      // A list's first section makes room for as many notes as its bytes could hold, so
+      // a long list is not copied again and again as it grows. All lists together never
+      // take room for more notes than the whole text could hold.
+      if (parser.sized[i][d]) continue;
+      parser.sized[i][d] = true;
+      size_t room = std::min(std::min(parser.rest.find('}'), parser.rest.size()) / SHORTEST_NOTE_LINE,
+                             parser.note_room);
+      parser.chart->list[i][d].notes.reserve(room);
+      parser.note_room -= room;
     }
   }
 }
@@ -236,7 +244,8 @@ SVL_CHART_TEXT *svl_parse_chart_text(const char *text, size_t size, int max_sect
   chart->resolution = SVL_CHART_TEXT_DEFAULT_RESOLUTION;
   std::string_view rest(text, text ? size : 0);
   if (rest.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) rest.remove_prefix(BYTE_ORDER_MARK.size());
-  PARSER parser{chart, {}, std::max(max_sections, 0), SECTION::NONE, 0, 0, {}};
+  PARSER parser{chart, {}, rest.size() / SHORTEST_NOTE_LINE, std::max(max_sections, 0), SECTION::NONE, 0, 0,
+                {}, {}};
   for (auto &row : parser.open_solo) row.fill(-1);
   try {
     while (!rest.empty()) {

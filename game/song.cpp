@@ -450,6 +450,8 @@ bool fill_midi_notes(SVL_SONG *song) {
     find_markings(track, note_off.get(), &markings);
     // Most charts mark nothing: their notes' ticks are not kept.
     std::array<std::vector<long long>, SVL_SONG_DIFFICULTIES> note_tick;
+    if (!markings.empty())
+      for (int d = 0; d < SVL_SONG_DIFFICULTIES; d++) note_tick[d].reserve(made[d]);
     fill_track(song, t, note_off.get(), opens, markings.empty() ? nullptr : &note_tick);
     if (markings.empty()) continue;
     for (int d = 0; d < SVL_SONG_DIFFICULTIES; d++)

@@ -177,6 +177,20 @@ TEST(ChartText, SectionsPastTheLimitAreDropped) {
   EXPECT_TRUE(parse("[Events]\n{\n0 = E \"section s\"\n}\n", 0)->sections.empty());
 }
 
+// Regression: each instrument head looked ahead for its section's end to make room for
+// its notes, so heads without a "}" after them cost the rest of the file each.
+TEST(ChartText, HeadsWithoutAClosingBraceAreReadInOnePass) {
+  std::string text = "[EasySingle]\n0 = N 0 0\n";
+  const int heads = 400000;
+  text.reserve(text.size() + heads * 16u);
+  for (int h = 0; h < heads; h++) text += h % 2 ? "[ExpertSingle]\n" : "[HardSingle]\n1 = N 1 0\n";
+  CHART chart = parse(text);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->list[0][0].notes.size(), 1u);
+  EXPECT_EQ(chart->list[0][2].notes.size(), static_cast<size_t>(heads / 2));
+  EXPECT_TRUE(chart->list[0][3].notes.empty());
+}
+
 TEST(ChartText, EmptyOrBinaryTextGivesEmptyTables) {
   std::string binary;
   for (int b = 0; b < 4096; b++) binary += static_cast<char>((b * 131 + 7) % 256);
