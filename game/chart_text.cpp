@@ -58,17 +58,17 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The blank-separated fields of a value, cut in one pass: the first MAX_FIELDS of them,
-// their count (MAX_FIELDS + 1 when there are more), and the text after the first one.
+// The blank-separated fields of a value, cut in one pass: the first MAX_FIELDS of them
+// and their count (MAX_FIELDS + 1 when there are more).
 constexpr int MAX_FIELDS = 3;
 struct FIELDS {
+  std::string_view value;
   std::array<std::string_view, MAX_FIELDS> field;
   int count;
-  std::string_view after_first;
 };
 
 FIELDS split_fields(std::string_view value) {
-  FIELDS fields{{}, 0, {}};
+  FIELDS fields{value, {}, 0};
   size_t i = 0, size = value.size();
   while (i < size) {
     while (i < size && is_blank(value[i])) i++;
@@ -80,23 +80,30 @@ FIELDS split_fields(std::string_view value) {
       break;
     }
     fields.field[fields.count++] = value.substr(start, i - start);
-    if (fields.count == 1) fields.after_first = trim(value.substr(i));
   }
   return fields;
 }
 
-// A plain decimal number from 0 to `max` (no sign, nothing after it). Every line holds
-// two or three of these, so it is a loop of its own rather than a general conversion.
+// The text after the first field (an event's text, which may hold blanks and quotes).
+std::string_view after_first(const FIELDS &fields) {
+  if (fields.count == 0) return {};
+  size_t end = static_cast<size_t>(fields.field[0].data() - fields.value.data()) + fields.field[0].size();
+  return trim(fields.value.substr(end));
+}
+
+// A plain decimal number from 0 to `max` (no sign, nothing after it, at most 19 digits,
+// which an unsigned 64-bit sum holds). Every line holds two or three of these, so it is
+// a loop of its own rather than a general conversion.
+constexpr size_t MAX_DIGITS = 19;
 bool parse_number(std::string_view text, long long max, long long *value) {
-  if (text.empty()) return false;
-  long long number = 0;
+  if (text.empty() || text.size() > MAX_DIGITS) return false;
+  unsigned long long number = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    int digit = c - '0';
-    if (number > (max - digit) / 10) return false;
-    number = number * 10 + digit;
+    number = number * 10 + static_cast<unsigned>(c - '0');
   }
-  *value = number;
+  if (number > static_cast<unsigned long long>(max)) return false;
+  *value = static_cast<long long>(number);
   return true;
 }
 
@@ -154,7 +161,7 @@ void read_sync_line(PARSER &parser, long long tick, const FIELDS &fields) {
 void read_event_line(PARSER &parser, long long tick, const FIELDS &fields) {
   constexpr std::string_view SECTION_PREFIX = "section ";
   if (fields.count < 1 || fields.field[0] != "E") return;
-  std::string_view text = unquote(fields.after_first);
+  std::string_view text = unquote(after_first(fields));
   if (text.substr(0, SECTION_PREFIX.size()) != SECTION_PREFIX) return;
   auto &sections = parser.chart->sections;
   if (static_cast<int>(sections.size()) >= parser.max_sections) return;
@@ -165,7 +172,7 @@ void read_instrument_line(PARSER &parser, long long tick, const FIELDS &fields) 
   SVL_CHART_TEXT_LIST *list = &parser.chart->list[parser.instrument][parser.difficulty];
   std::string_view kind = fields.count > 0 ? fields.field[0] : std::string_view();
   if (kind == "E") {
-    std::string_view text = unquote(fields.after_first);
+    std::string_view text = unquote(after_first(fields));
     long long &open = parser.open_solo[parser.instrument][parser.difficulty];
     if (text == "solo" && open < 0) {
       open = tick;

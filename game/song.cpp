@@ -194,19 +194,44 @@ NOTES_BY_TICK order_by_tick(std::vector<long long> note_tick) {
   return order;
 }
 
-// The run of `order` inside a span: [first, last).
-std::pair<size_t, size_t> run_inside(const NOTES_BY_TICK &order, const CHART_SPAN &span) {
-  auto first = std::lower_bound(order.tick.begin(), order.tick.end(), span.from);
-  auto last = std::lower_bound(first, order.tick.end(), std::max(span.to, span.from));
-  return {static_cast<size_t>(first - order.tick.begin()), static_cast<size_t>(last - order.tick.begin())};
+// The first index from `from` on whose tick is not below `tick`, in ticks sorted and all
+// below `tick` before `from`. It strides out from `from` in doubling steps, so an answer
+// near the last one (the next span of a chart listed in time order) costs a few steps.
+size_t first_not_below(const std::vector<long long> &ticks, size_t from, long long tick) {
+  size_t low = from, stride = 1;
+  while (low + stride <= ticks.size() && ticks[low + stride - 1] < tick) {
+    low += stride;
+    stride *= 2;
+  }
+  size_t high = std::min(low + stride, ticks.size());
+  return static_cast<size_t>(std::lower_bound(ticks.begin() + low, ticks.begin() + high, tick) - ticks.begin());
+}
+
+// Finds the runs of `order` inside spans taken one after another: a span that starts no
+// earlier than the one before is searched from where that one's run began.
+struct RUN_FINDER {
+  const NOTES_BY_TICK *order;
+  size_t first;    // where the last span's run began
+  long long from;  // where the last span began
+};
+
+// The run of the finder's order inside a span: [first, last).
+std::pair<size_t, size_t> run_inside(RUN_FINDER *finder, const CHART_SPAN &span) {
+  const std::vector<long long> &ticks = finder->order->tick;
+  size_t first = first_not_below(ticks, span.from >= finder->from ? finder->first : 0, span.from);
+  size_t last = first_not_below(ticks, first, std::max(span.to, span.from));
+  finder->first = first;
+  finder->from = span.from;
+  return {first, last};
 }
 
 // For every note in list order, whether any span holds it (under two overlapping spans
 // it is inside once).
 std::vector<char> notes_inside(const NOTES_BY_TICK &order, const std::vector<CHART_SPAN> &spans) {
   std::vector<int> depth(order.tick.size() + 1, 0);
+  RUN_FINDER finder{&order, 0, LLONG_MIN};
   for (const CHART_SPAN &span : spans) {
-    auto [first, last] = run_inside(order, span);
+    auto [first, last] = run_inside(&finder, span);
     depth[first]++;
     depth[last]--;
   }
@@ -230,8 +255,9 @@ bool make_phrases(const SVL_SONG *song, const NOTES_BY_TICK &order, const std::v
   if (spans.empty()) return true;
   *phrases = static_cast<SVL_SONG_PHRASE *>(std::calloc(spans.size(), sizeof(SVL_SONG_PHRASE)));
   if (!*phrases) return false;
+  RUN_FINDER finder{&order, 0, LLONG_MIN};
   for (const CHART_SPAN &span : spans) {
-    auto [first, last] = run_inside(order, span);
+    auto [first, last] = run_inside(&finder, span);
     SVL_SONG_PHRASE &phrase = (*phrases)[(*count)++];
     phrase.start = logic_tick(song, span.from_seconds);
     phrase.end = logic_tick(song, span.to_seconds);

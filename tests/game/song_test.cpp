@@ -589,6 +589,16 @@ TEST_F(SongChart, ChartTapsStarPowerPhrasesAndSolos) {
   EXPECT_EQ(phrases(list.star_power, list.star_power_count),
             (std::vector<PHRASE>{{15, 45, 2, 2}, {30, 60, 3, 2}, {105, 105, 8, 1}}));
   EXPECT_EQ(phrases(list.solo, list.solo_count), (std::vector<PHRASE>{{60, 90, 5, 3}}));
+
+  // Lines out of time order: each phrase still finds its notes, its first the earliest.
+  SONG_PTR shuffled = load_chart(chart_text({"384 = S 2 192",  // 384 up to 576: logic 60 to 90
+                                             "0 = S 2 192",    // 0 up to 192: logic 0 to 30
+                                             "400 = N 0 0", "10 = N 1 0", "200 = N 2 0", "390 = N 3 0"}));
+  ASSERT_NE(shuffled, nullptr);
+  const SVL_SONG_TRACK &out_of_order = shuffled->track[0][3];
+  EXPECT_EQ(flags(out_of_order), (std::vector<int>{2, 2, 0, 2}));
+  EXPECT_EQ(phrases(out_of_order.star_power, out_of_order.star_power_count),
+            (std::vector<PHRASE>{{60, 90, 3, 2}, {0, 30, 1, 1}}));
 }
 
 TEST_F(SongChart, ChartInstrumentsAreFiveTrackSlots) {
