@@ -23,8 +23,8 @@
 #include "game/controller.h"   // SVL_GUITAR_FRETS: the chart has a lane per guitar fret
 #include "kwf/config_table.h"  // kwf_load_config_file: "song.ini" read safely
 #include "kwf/handle.h"        // owning handles of paths and the read ".chart"
-#include "midi/io.h"          // the file driver both charts are read through
 #include "kwf/utf8.h"          // section names cut at a whole character
+#include "midi/io.h"           // the file driver both charts are read through
 
 const int svl_song_difficulty_range_start[SVL_SONG_DIFFICULTIES] = {60, 72, 84, 96};
 
@@ -203,8 +203,9 @@ size_t first_not_below(const std::vector<long long> &ticks, size_t from, long lo
     low += stride;
     stride *= 2;
   }
-  size_t high = std::min(low + stride, ticks.size());
-  return static_cast<size_t>(std::lower_bound(ticks.begin() + low, ticks.begin() + high, tick) - ticks.begin());
+  auto high = ticks.begin() + static_cast<std::ptrdiff_t>(std::min(low + stride, ticks.size()));
+  return static_cast<size_t>(std::lower_bound(ticks.begin() + static_cast<std::ptrdiff_t>(low), high, tick) -
+                             ticks.begin());
 }
 
 // Finds the runs of `order` inside spans taken one after another: a span that starts no

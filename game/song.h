@@ -14,7 +14,7 @@
 // gameplay duration are counted in these ticks.
 constexpr int SVL_TICKS_PER_SECOND = 60;
 
-constexpr int SVL_SONG_MAX_TRACKS = 16;        // MIDI tracks with a row in the table
+constexpr int SVL_SONG_MAX_TRACKS = 16;        // tracks with a row in the table
 constexpr int SVL_SONG_MAX_DIFFICULTIES = 8;   // columns in the table
 constexpr int SVL_SONG_DIFFICULTIES = 4;       // columns ever filled: Easy to Expert
 constexpr int SVL_SONG_COUNT_IN_BEATS = 8;     // beat markers before the first beat
@@ -52,7 +52,9 @@ struct SVL_SONG_NOTE {
   unsigned char flags;     // SVL_SONG_NOTE_TAP, SVL_SONG_NOTE_STAR_POWER
 };
 
-// A star power phrase or a solo of one list.
+// A star power phrase or a solo of one list. Its notes are those whose time in the chart
+// file lies from where it begins up to, not at, where it ends (a "notes.chart" solo
+// also holds the notes where it ends).
 struct SVL_SONG_PHRASE {
   int start;       // logic tick where it begins
   int end;         // logic tick where it ends
