@@ -1,5 +1,5 @@
 // Song library: walks the library folders for "song.ini" and "collection.ini", builds
-// song identifiers (remembered in "song_list.cache" so "notes.mid" is read only once),
+// song identifiers (remembered in "song_list.cache" so a chart is read only once),
 // assigns collections, and sorts and filters the entries for the selection screens.
 // The cache and every "song.ini" are read as configuration tables (one read, hash
 // lookups), so a scan costs the same per song at any library size.
@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/song.h"           // svl_load_song_ini, SVL_SONG_INI_MAX_BYTES
+#include "game/song.h"           // svl_load_song_ini, the chart file, SVL_SONG_INI_MAX_BYTES
 #include "kwf/config_table.h"   // the cache and the "song.ini" files of a scan
 #include "kwf/file_utils.h"     // kwf_checksum_file
 #include "kwf/handle.h"         // owning handles of paths, configurations, entries
@@ -31,7 +31,6 @@
 
 static const char SONG_FILE_NAME[] = "song.ini";
 static const char COLLECTION_FILE_NAME[] = "collection.ini";
-static const char NOTES_FILE_NAME[] = "notes.mid";
 
 // Running total of the two counting operations.
 static int svl_song_list_file_count = 0;
@@ -182,10 +181,12 @@ static bool parse_checksum(const char *text, uint32_t *checksum) {
   return true;
 }
 
-static uint32_t file_checksum(const ALLEGRO_PATH *folder_path, const char *file_name) {
-  KWF_PATH_HANDLE file(al_clone_path(folder_path));
+// The byte sum of the chart beside the "song.ini" at `ini_path` ("notes.mid", or else
+// "notes.chart"); 0 when it cannot be read.
+static uint32_t chart_checksum(const ALLEGRO_PATH *ini_path) {
+  KWF_PATH_HANDLE file(al_clone_path(ini_path));
   if (!file) return 0;
-  al_set_path_filename(file.get(), file_name);
+  svl_song_set_chart_filename(file.get(), al_filename_exists);
   return static_cast<uint32_t>(kwf_checksum_file(al_path_cstr(file.get(), ALLEGRO_NATIVE_PATH_SEP)));
 }
 
@@ -240,7 +241,7 @@ bool svl_song_list_identify_song(const ALLEGRO_PATH *ini_path, const ALLEGRO_CON
   if (!ini) return false;
   SVL_SONG_LIST_ENTRY values{};
   read_song_values([ini](const char *key) { return al_get_config_value(ini, "song", key); }, &values);
-  *checksum = file_checksum(ini_path, NOTES_FILE_NAME);
+  *checksum = chart_checksum(ini_path);
   svl_song_list_make_id(values.artist, values.title, *checksum, id, size);
   return true;
 }
@@ -302,13 +303,13 @@ SVL_SONG_LIST *svl_create_song_list(const char *cache_filename, int entry_capaci
 }
 
 // Fills the identifier and checksum from the cache section named `section` (the song's
-// path with "/" separators), reading "notes.mid" only for a song the cache has not seen,
+// path with "/" separators), reading the chart only for a song the cache has not seen,
 // and records the song's current values in the cache.
 static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry, const char *section) {
   // A path with a line break cannot name a section: written, it would split into junk
   // that comes back at every start. Such a song is identified afresh every time.
   if (!kwf_is_storable_text(section)) {
-    entry->checksum = file_checksum(entry->path, NOTES_FILE_NAME);
+    entry->checksum = chart_checksum(entry->path);
     svl_song_list_make_id(entry->artist, entry->title, entry->checksum, entry->id,
                           sizeof entry->id);
     return;
@@ -323,7 +324,7 @@ static void identify_with_cache(SVL_SONG_LIST *list, SVL_SONG_LIST_ENTRY *entry,
       svl_song_list_make_id(entry->artist, entry->title, entry->checksum, entry->id,
                             sizeof entry->id);
   } else {
-    entry->checksum = file_checksum(entry->path, NOTES_FILE_NAME);
+    entry->checksum = chart_checksum(entry->path);
     svl_song_list_make_id(entry->artist, entry->title, entry->checksum, entry->id,
                           sizeof entry->id);
     kwf_set_config_table_value(list->cache, entry->id, "Path", section);

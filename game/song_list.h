@@ -1,6 +1,6 @@
 // Song library: every song folder ("song.ini") and collection folder ("collection.ini")
 // below the library roots, with stable song identifiers, a cache file that spares
-// re-reading every "notes.mid", collections, sorting and filtering. A scan's cost grows
+// re-reading every chart, collections, sorting and filtering. A scan's cost grows
 // in step with the number of songs and folders.
 // Depends on Allegro (paths, configuration files, file-system entries) and the
 // framework's configuration tables and file checksum.
@@ -31,7 +31,7 @@ constexpr int SVL_SONG_LIST_PATH_ONLY = 1;
 
 struct SVL_SONG_LIST_ENTRY {
   ALLEGRO_PATH *path;                      // owned; the song's "song.ini"
-  uint32_t checksum;                       // byte sum of the song's "notes.mid"
+  uint32_t checksum;                       // byte sum of the song's chart file
   char id[SVL_SONG_LIST_ID_SIZE];          // artist-and-title code + checksum in decimal
   char artist[SVL_SONG_LIST_ARTIST_SIZE];  // [song] artist
   char title[SVL_SONG_LIST_TITLE_SIZE];    // [song] name
@@ -141,10 +141,11 @@ void svl_song_list_encode_artist_title(const char *artist, const char *title, ch
 char *svl_song_list_make_id(const char *artist, const char *title, uint32_t checksum,
                             char *id, size_t size);
 
-// What the library gives a song it sees for the first time: the checksum of the
-// "notes.mid" beside the "song.ini" at `ini_path`, and the identifier built from that
-// file's artist and title. `ini` is that "song.ini" when the caller has it loaded
-// already (a chart's), or null to load it here. Returns false when it cannot be read.
+// What the library gives a song it sees for the first time: the checksum of the chart
+// beside the "song.ini" at `ini_path` ("notes.mid", or else "notes.chart"), and the
+// identifier built from the artist and title of that "song.ini". `ini` is that file
+// when the caller has it loaded already (a chart's), or null to load it here. Returns
+// false when it cannot be read.
 bool svl_song_list_identify_song(const ALLEGRO_PATH *ini_path, const ALLEGRO_CONFIG *ini,
                                  uint32_t *checksum, char *id, size_t size);
 

@@ -270,10 +270,11 @@ const char *load_failure_reason(const ALLEGRO_PATH *ini_path) {
     return "Its folder or its song.ini is gone.";
   ALLEGRO_PATH *notes = al_clone_path(ini_path);
   if (!notes) return "Its files cannot be read.";
-  al_set_path_filename(notes, "notes.mid");
-  bool notes_exist = al_filename_exists(al_path_cstr(notes, ALLEGRO_NATIVE_PATH_SEP));
+  bool midi = svl_song_set_chart_filename(notes, al_filename_exists) == SVL_SONG_FORMAT_MIDI;
+  bool chart_exists = midi || al_filename_exists(al_path_cstr(notes, ALLEGRO_NATIVE_PATH_SEP));
   al_destroy_path(notes);
-  return notes_exist ? "Its notes.mid or song.ini cannot be read." : "It has no notes.mid.";
+  if (!chart_exists) return "It has no notes.mid.";
+  return midi ? "Its notes.mid or song.ini cannot be read." : "Its notes.chart or song.ini cannot be read.";
 }
 
 bool offered(const SVL_SONG *song, int track, int difficulty) {
@@ -461,11 +462,10 @@ void draw_message(const SVL_INSTANCE *instance, ALLEGRO_FONT *font) {
 
 // --- The track and difficulty menus ---
 
-// The MIDI track's name, or "No Name".
+// The track's name, or "No Name".
 const char *track_name(const SVL_SONG *song, int track) {
-  const MFK_MIDI *midi = song ? song->midi : nullptr;
-  if (!midi || track < 0 || track >= midi->track_count || !midi->track[track]) return "No Name";
-  const char *name = midi->track[track]->name;
+  if (!song || track < 0 || track >= SVL_SONG_MAX_TRACKS) return "No Name";
+  const char *name = song->track_name[track];
   return name && name[0] ? name : "No Name";
 }
 

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "notes.mid" stand-ins with known byte sums (the library only sums the bytes).
+// Chart stand-ins with known byte sums (the library only sums the bytes).
 const std::string NOTES_384(3, '\x80');       // 3 x 128
 const std::string NOTES_256 = "\xff\x01";     // 255 + 1
 const std::string NOTES_97 = "a";
@@ -172,6 +172,49 @@ TEST_F(SongListTest, EntriesCarryTheirValuesAndTheIdentifierOfTheirChart) {
   ALLEGRO_PATH *missing = al_create_path((root + "/none/song.ini").c_str());
   EXPECT_FALSE(svl_song_list_identify_song(missing, nullptr, &checksum, id, sizeof id));
   al_destroy_path(missing);
+}
+
+struct CHART_FILE_CASE {
+  const char *title;
+  std::string mid;    // "notes.mid"; none when empty
+  std::string chart;  // "notes.chart"; none when empty
+  uint32_t checksum;
+};
+
+TEST_F(SongListTest, ChecksumIsOfNotesMidWhenPresentElseOfNotesChart) {
+  const CHART_FILE_CASE cases[] = {
+      {"Mid", NOTES_384, "", 384},
+      {"Chart", "", NOTES_256, 256},
+      {"Both", NOTES_97, NOTES_256, 97},
+      {"Neither", "", "", 0},
+  };
+  for (const CHART_FILE_CASE &c : cases) {
+    std::string folder = root + "/" + c.title + "/";
+    write_song({c.title, "Band", c.title, c.mid, ""});
+    ASSERT_TRUE(c.chart.empty() || write_test_file(folder + "notes.chart", c.chart)) << c.title;
+  }
+  scan();
+  ASSERT_EQ(list->entries, 4) << "a song is listed whatever its chart";
+  for (const CHART_FILE_CASE &c : cases) {
+    const SVL_SONG_LIST_ENTRY *entry = find(c.title);
+    ASSERT_NE(entry, nullptr) << c.title;
+    EXPECT_EQ(entry->checksum, c.checksum) << c.title;
+    char id[SVL_SONG_LIST_ID_SIZE];
+    uint32_t checksum = 1;
+    ASSERT_TRUE(svl_song_list_identify_song(entry->path, nullptr, &checksum, id, sizeof id)) << c.title;
+    EXPECT_EQ(checksum, c.checksum) << c.title;
+    EXPECT_STREQ(id, entry->id) << c.title;
+  }
+  close_list();
+
+  // The cache keeps a ".chart" song's identity as it keeps any other's, until it is lost.
+  ASSERT_TRUE(write_test_file(root + "/Chart/notes.chart", NOTES_97));
+  scan();
+  EXPECT_EQ(find("Chart")->checksum, 256u);
+  close_list();
+  ASSERT_TRUE(fs::remove(cache));
+  scan();
+  EXPECT_EQ(find("Chart")->checksum, 97u);
 }
 
 TEST_F(SongListTest, LongValuesAreCutToTheirFields) {

@@ -53,10 +53,11 @@ TEST(ChartTool, PrintsTheChartAsJson) {
   std::string checksum = std::to_string(byte_sum(midi));
   std::string expected =
       "{\"id\":\"r_ego_" + checksum + "\",\"checksum\":" + checksum +
-      ",\"delay\":0.25,\"divisions\":480,\"tracks\":[{\"index\":1,"
+      ",\"format\":\"mid\",\"delay\":0.25,\"divisions\":480,\"sections\":[],\"tracks\":[{\"index\":1,"
       "\"name\":\"Lead \\\"A\\\"\\\\\\u0001\\u00e9\",\"difficulties\":["
-      "{\"difficulty\":0,\"stream\":-1,\"notes\":[[0,45,15,0],[1,52,8,1]]},"
-      "{\"difficulty\":3,\"stream\":-1,\"notes\":[[0,15,30,0]]}]}],"
+      "{\"difficulty\":0,\"stream\":-1,\"star_power\":[],\"solos\":[],\"notes\":[[0,45,15,0,0],[1,52,8,1,0]]}"
+      ","
+      "{\"difficulty\":3,\"stream\":-1,\"star_power\":[],\"solos\":[],\"notes\":[[0,15,30,0,0]]}]}],"
       "\"beats\":[-225,-195,-165,-135,-105,-75,-45,-15,15,45,75,105]}\n";
   EXPECT_EQ(run.out, expected);
 
@@ -64,6 +65,50 @@ TEST(ChartTool, PrintsTheChartAsJson) {
   ASSERT_EQ(without_length.status, 0) << without_length.err;
   EXPECT_EQ(without_length.out.find("\"beats\""), std::string::npos);
   EXPECT_EQ(without_length.out.substr(0, 40), expected.substr(0, 40));
+}
+
+// Everything after the "format" field: the same chart in either file reads the same.
+std::string after_format(const std::string &json) {
+  size_t format = json.find(",\"format\":");
+  return format == std::string::npos ? "" : json.substr(json.find(',', format + 1));
+}
+
+TEST(ChartTool, BothFormatsPrintTheSameChart) {
+  TEMP_HOME home;
+  // 480 ticks a quarter at 120 beats a minute; tick t is logic tick t / 16.
+  std::string guitar = midi_tempo(0, 500000) + midi_meta(0, 1, "[ENHANCED_OPENS]") +
+                       midi_chart_track({{96, 0, 240},   {97, 480, 10},  {95, 960, 10}, {98, 1440, 10},
+                                         {116, 480, 960}, {103, 960, 960}, {104, 1440, 10}},
+                                        "PART GUITAR");
+  std::string events =
+      midi_track_name(0, "EVENTS") + midi_meta(960, 1, "[section Verse 1]") + midi_end_of_track();
+  std::string midi = midi_file(1, 480, {midi_track(guitar), midi_track(events)});
+  std::string chart =
+      "[Song]\n{\n  Resolution = 480\n}\n[SyncTrack]\n{\n  0 = B 120000\n}\n"
+      "[Events]\n{\n  960 = E \"section Verse 1\"\n}\n"
+      "[ExpertSingle]\n{\n  0 = N 0 240\n  480 = N 1 10\n  480 = S 2 960\n  960 = N 7 10\n  960 = E solo\n"
+      "  1440 = N 2 10\n  1440 = N 6 0\n  1920 = E soloend\n}\n";
+  const std::string ini = "[song]\nname = Same\n";
+  std::string mid_folder = home.path + "/mid", chart_folder = home.path + "/chart";
+  ASSERT_TRUE(write_song_folder(mid_folder, midi, ini));
+  ASSERT_TRUE(write_test_file(chart_folder + "/notes.chart", chart));
+  ASSERT_TRUE(write_test_file(chart_folder + "/song.ini", ini));
+
+  RUN_RESULT from_mid = run_chart_tool("'" + mid_folder + "'", home.path);
+  RUN_RESULT from_chart = run_chart_tool("'" + chart_folder + "'", home.path);
+  ASSERT_EQ(from_mid.status, 0) << from_mid.err;
+  ASSERT_EQ(from_chart.status, 0) << from_chart.err;
+  EXPECT_NE(from_mid.out.find(",\"format\":\"mid\","), std::string::npos) << from_mid.out;
+  EXPECT_NE(from_chart.out.find(",\"format\":\"chart\","), std::string::npos) << from_chart.out;
+  EXPECT_NE(from_chart.out.find("\"checksum\":" + std::to_string(byte_sum(chart)) + ","), std::string::npos);
+  // Notes at 0, 30, 60 and 90 (10 ticks long: 0.6 of a logic tick); the phrase 480 up
+  // to 1440 (30 to 90) holds 480 and 960; the solo 960 to 1920 (60 to 120); a tap at 1440.
+  EXPECT_EQ(
+      after_format(from_chart.out),
+      ",\"delay\":0,\"divisions\":480,\"sections\":[[\"Verse 1\",60]],\"tracks\":[{\"index\":0,"
+      "\"name\":\"PART GUITAR\",\"difficulties\":[{\"difficulty\":3,\"stream\":1,\"star_power\":[[30,90]],"
+      "\"solos\":[[60,120]],\"notes\":[[0,0,15,0,0],[1,30,0,0,2],[5,60,0,0,2],[2,90,0,0,1]]}]}]}\n");
+  EXPECT_EQ(after_format(from_mid.out), after_format(from_chart.out));
 }
 
 TEST(ChartTool, FailsWithOneErrorLine) {

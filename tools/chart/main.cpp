@@ -1,7 +1,9 @@
-// strumvale-chart: loads the chart of one song folder the way the game does and prints
-// it as one JSON object: the song's library identifier and checksum, the delay and
-// division, every note list that has notes, and (given the audio length) the beat
-// markers. Usage: strumvale-chart SONG_FOLDER [--length SECONDS]
+// strumvale-chart: loads the chart of one song folder ("notes.mid" or "notes.chart") the
+// way the game does and prints it as one JSON object: the song's library identifier and
+// checksum, the chart's format, the delay and division, the named sections, every note
+// list that has notes with its star power phrases and solos, and (given the audio
+// length) the beat markers. Each note is [fret, start, length, hopo, flags].
+// Usage: strumvale-chart SONG_FOLDER [--length SECONDS]
 // Depends on the game's chart and song library modules and the MIDI toolkit.
 #include <allegro5/allegro.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -68,19 +71,45 @@ void append_string(std::string &out, const char *text) {
   out += '"';
 }
 
+// A JSON array of numbers.
+void append_numbers(std::string &out, std::initializer_list<long long> values) {
+  out += "[";
+  bool first = true;
+  for (long long value : values) {
+    if (!first) out += ",";
+    first = false;
+    append_number(out, value);
+  }
+  out += "]";
+}
+
 void append_list(std::string &out, const SVL_SONG_TRACK &list) {
   out += "[";
   for (int n = 0; n < list.note_count; n++) {
     const SVL_SONG_NOTE *note = list.notes[n];
     if (n > 0) out += ",";
+    append_numbers(out, {note->fret, note->start, note->length, note->hopo, note->flags});
+  }
+  out += "]";
+}
+
+void append_phrases(std::string &out, const SVL_SONG_PHRASE *phrases, int count) {
+  out += "[";
+  for (int p = 0; p < count; p++) {
+    if (p > 0) out += ",";
+    append_numbers(out, {phrases[p].start, phrases[p].end});
+  }
+  out += "]";
+}
+
+void append_sections(std::string &out, const SVL_SONG *song) {
+  out += "\"sections\":[";
+  for (int s = 0; s < song->section_count; s++) {
+    if (s > 0) out += ",";
     out += "[";
-    append_number(out, static_cast<long long>(note->fret));
+    append_string(out, song->section[s].name);
     out += ",";
-    append_number(out, static_cast<long long>(note->start));
-    out += ",";
-    append_number(out, static_cast<long long>(note->length));
-    out += ",";
-    append_number(out, static_cast<long long>(note->hopo));
+    append_number(out, static_cast<long long>(song->section[s].start));
     out += "]";
   }
   out += "]";
@@ -102,7 +131,7 @@ void append_tracks(std::string &out, const SVL_SONG *song) {
     out += "{\"index\":";
     append_number(out, static_cast<long long>(t));
     out += ",\"name\":";
-    const char *name = t < song->midi->track_count ? song->midi->track[t]->name : nullptr;
+    const char *name = song->track_name[t];
     if (name)
       append_string(out, name);
     else
@@ -118,6 +147,10 @@ void append_tracks(std::string &out, const SVL_SONG *song) {
       append_number(out, static_cast<long long>(d));
       out += ",\"stream\":";
       append_number(out, static_cast<long long>(list.stream));
+      out += ",\"star_power\":";
+      append_phrases(out, list.star_power, list.star_power_count);
+      out += ",\"solos\":";
+      append_phrases(out, list.solo, list.solo_count);
       out += ",\"notes\":";
       append_list(out, list);
       out += "}";
@@ -171,7 +204,7 @@ int main(int argc, char **argv) {
   KWF_HANDLE<SVL_SONG, svl_destroy_song> song(svl_load_song(ini.get()));
   if (!song)
     return fail(std::string("cannot load the chart of \"") + folder +
-                "\" (its notes.mid and song.ini must both be readable)");
+                "\" (its song.ini and its notes.mid, or else notes.chart, must be readable)");
   uint32_t checksum = 0;
   char id[SVL_SONG_LIST_ID_SIZE];
   if (!svl_song_list_identify_song(ini.get(), song->ini, &checksum, id, sizeof id))
@@ -183,10 +216,14 @@ int main(int argc, char **argv) {
   append_string(out, id);
   out += ",\"checksum\":";
   append_number(out, static_cast<long long>(checksum));
+  out += ",\"format\":";
+  out += song->format == SVL_SONG_FORMAT_CHART ? "\"chart\"" : "\"mid\"";
   out += ",\"delay\":";
   append_number(out, song->delay);
   out += ",\"divisions\":";
-  append_number(out, static_cast<long long>(song->midi->raw->divisions));
+  append_number(out, static_cast<long long>(song->divisions));
+  out += ",";
+  append_sections(out, song.get());
   out += ",";
   append_tracks(out, song.get());
   if (with_beats) append_beats(out, song.get());
