@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
 
 #include "game/controller.h"
 #include "game/instance.h"
@@ -29,9 +30,10 @@ namespace {
 
 constexpr const char *USAGE =
     "usage: strumvale [LIBRARY_FOLDER] | strumvale --play SONG_FOLDER [--track N] [--difficulty D] "
-    "[--autoplay] [--no-fail] [--frame-times]";
+    "[--autoplay] [--no-fail] [--frame-times] [--hit-clicks]";
 constexpr int PLAYABLE_NOTES = 6;  // a list with fewer is never offered
 constexpr const char *GUEST = "Guest";
+constexpr const char *HIT_CLICK_FILE = "data/click.wav";
 
 // Module state: the song id the game record borrows, whether this run plays directly,
 // and the frame times of the song with the frame drawing they wrap.
@@ -146,12 +148,13 @@ int svl_parse_direct_play(int argc, char **argv, SVL_DIRECT_PLAY *play) {
     } else if (arg == "--difficulty") {
       if (!parse_int(value, 0, SVL_SONG_DIFFICULTIES - 1, &play->difficulty))
         return fail("--difficulty must be a whole number from 0 to " + std::to_string(SVL_SONG_DIFFICULTIES - 1));
-    } else if (arg != "--autoplay" && arg != "--no-fail" && arg != "--frame-times") {
+    } else if (arg != "--autoplay" && arg != "--no-fail" && arg != "--frame-times" && arg != "--hit-clicks") {
       return fail("unknown option " + std::string(arg) + " (" + USAGE + ")");
     }
     play->autoplay |= arg == "--autoplay";
     play->no_fail |= arg == "--no-fail";
     play->frame_times |= arg == "--frame-times";
+    play->hit_clicks |= arg == "--hit-clicks";
   }
   if (!options) return 0;  // at most a library folder
   if (!asked) return fail(std::string("these options go with --play SONG_FOLDER (") + USAGE + ")");
@@ -190,6 +193,10 @@ bool svl_start_direct_play(SVL_INSTANCE *instance, SVL_DIRECT_PLAY *play) {
   player->track = play->track;
   player->difficulty = play->difficulty;
   game->autoplay = play->autoplay;
+  if (play->hit_clicks) {
+    game->hit_click = al_load_sample(HIT_CLICK_FILE);
+    if (!game->hit_click) std::printf("cannot load %s\n", HIT_CLICK_FILE);
+  }
 
   if (!svl_game_initialize(game, ini.get(), instance)) {
     std::printf("failed to initialize game\n");

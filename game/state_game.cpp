@@ -22,6 +22,7 @@
 #include "kwf/gui.h"
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
+#include "kwf/sound.h"
 #include "kwf/view.h"
 
 namespace {
@@ -31,6 +32,9 @@ constexpr int ATLAS_SIZE = 1024;
 constexpr int PRIMITIVE_VERTICES = 1024;
 constexpr double DEFAULT_BPM = 120.0;
 constexpr double BOARD_UNITS_PER_BEAT_AT_120 = 16.0;
+constexpr float HIT_CLICK_PAN = -1.0f;  // all left: the right channel keeps the music alone
+// Quiet enough that the clicks of several hits in one mixer pass add up without clipping.
+constexpr float HIT_CLICK_GAIN = 0.25f;
 
 // In the order of the record's fields.
 constexpr std::array<const char *, TEXTURE_COUNT> texture_file = {
@@ -120,6 +124,8 @@ void release_game_media(SVL_GAME *game) {
   game->atlas = nullptr;
   kwf_destroy_gui(game->pause_menu);
   game->pause_menu = nullptr;
+  if (game->hit_click) al_destroy_sample(game->hit_click);
+  game->hit_click = nullptr;
 }
 
 bool audio_device_up() { return (kwf_flags & KWF_WANT_AUDIO) != 0; }
@@ -284,7 +290,9 @@ SVL_PLAYER_REPORT svl_game_judge(SVL_GAME *game, unsigned guitar_down) {
 }
 
 void svl_game_play_tick(SVL_GAME *game, unsigned guitar_down) {
-  svl_game_judge(game, guitar_down);
+  SVL_PLAYER_REPORT report = svl_game_judge(game, guitar_down);
+  if (game->hit_click && report.hit_grade != SVL_GRADE_NONE && !report.regraded)
+    kwf_play_sample(game->hit_click, HIT_CLICK_GAIN, HIT_CLICK_PAN, 1.0f);
   apply_speed_keys(game);
 
   if (song_is_over(game)) {

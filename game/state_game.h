@@ -8,6 +8,7 @@
 #pragma once
 
 #include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
 
 #include "game/controller.h"
 #include "game/song.h"
@@ -46,6 +47,10 @@ struct SVL_GAME {
   unsigned char autoplay; // the bot plays: its scores are neither stored nor uploaded
   int av_delay;           // ticks the player hears and sees late
   double speed;           // board units per tick
+  // Measuring runs only, null for players: when set (owned), played in the left channel
+  // only at every hit the first player makes, so a recording of the output holds the
+  // moment each note was judged beside the (centred) music.
+  ALLEGRO_SAMPLE *hit_click;
 };
 
 // Board units a tick below which the speed keys do not slow the board.
