@@ -69,6 +69,16 @@ static bool decoders_agree(const SVL_SONG_AUDIO *audio) {
   return true;
 }
 
+// Song time of what the mixer has taken of the first stream. The count of taken samples
+// is steady, unlike the decoder's position, which jumps by whole buffers and runs ahead
+// of what is heard by what the decoder has buffered.
+static double played_position(const SVL_SONG_AUDIO *audio, ALLEGRO_AUDIO_STREAM *first) {
+  uint64_t played = al_get_audio_stream_played_samples(first);
+  unsigned int frequency = al_get_audio_stream_frequency(first);
+  if (played <= audio->played_from_samples || frequency == 0) return audio->played_from_seconds;
+  return audio->played_from_seconds + static_cast<double>(played - audio->played_from_samples) / frequency;
+}
+
 static void remove_callback(ALLEGRO_MIXER *mixer) {
   kwf_debug_message("\tRemoving mixer callback...\n");
   if (mixer) al_set_mixer_postprocess_callback(mixer, nullptr, nullptr);
@@ -100,6 +110,11 @@ static bool start_streams(SVL_SONG_AUDIO *audio) {
       return false;
     }
     last_position = al_get_audio_stream_position_secs(stream);
+    // A stopped stream has let go of its buffers and counts its samples from 0 again.
+    if (stream == first_stream(audio)) {
+      audio->played_from_seconds = last_position;
+      audio->played_from_samples = 0;
+    }
     if (!al_set_audio_stream_playing(stream, true)) {
       kwf_debug_message("\t\tFailed to start playing audio stream %d\n", slot);
       remove_callback(mixer);
@@ -186,6 +201,18 @@ bool svl_set_song_audio_playing(SVL_SONG_AUDIO *audio, bool playing) {
 }
 
 void svl_set_song_audio_position(SVL_SONG_AUDIO *audio, double seconds) {
+  // A playing stream still plays what its decoder read before the seek (from where the
+  // mixer stands to where the decoder stood) before the new place is heard.
+  ALLEGRO_AUDIO_STREAM *first = first_stream(audio);
+  if (first && al_get_audio_stream_playing(first)) {
+    double heard = played_position(audio, first);
+    double left_over = std::max(0.0, al_get_audio_stream_position_secs(first) - heard);
+    audio->played_from_samples = al_get_audio_stream_played_samples(first) +
+                                 static_cast<uint64_t>(std::llround(left_over * al_get_audio_stream_frequency(first)));
+  } else {
+    audio->played_from_samples = 0;
+  }
+  audio->played_from_seconds = seconds;
   for (ALLEGRO_AUDIO_STREAM *stream : audio->stream)
     if (stream) al_seek_audio_stream_secs(stream, seconds);
 }
@@ -193,6 +220,13 @@ void svl_set_song_audio_position(SVL_SONG_AUDIO *audio, double seconds) {
 double svl_get_song_audio_position(const SVL_SONG_AUDIO *audio) {
   ALLEGRO_AUDIO_STREAM *stream = first_stream(audio);
   return stream ? al_get_audio_stream_position_secs(stream) : 0.0;
+}
+
+double svl_get_song_audio_played_position(const SVL_SONG_AUDIO *audio) {
+  if (audio->position_source) return audio->position_source(audio);
+  ALLEGRO_AUDIO_STREAM *first = first_stream(audio);
+  if (!audio->playing || !first || !al_get_audio_stream_playing(first)) return -1.0;
+  return played_position(audio, first);
 }
 
 double svl_get_song_audio_length(const SVL_SONG_AUDIO *audio) {

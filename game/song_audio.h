@@ -7,6 +7,8 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_audio.h>
 
+#include <cstdint>
+
 // Slots walked by every operation; only the first four are ever filled.
 constexpr int SVL_SONG_AUDIO_MAX_STREAMS = 16;
 
@@ -21,11 +23,23 @@ constexpr int SVL_SONG_AUDIO_DRUMS = 3;   // "drums.ogg"
 // length stays finite and within range.
 constexpr double SVL_SONG_AUDIO_MAX_LENGTH_SECONDS = 86400.0;
 
+struct SVL_SONG_AUDIO;
+
+// Where the heard song stands, in seconds of the song; see svl_get_song_audio_played_position.
+typedef double (*SVL_SONG_AUDIO_POSITION_SOURCE)(const SVL_SONG_AUDIO *audio);
+
 struct SVL_SONG_AUDIO {
   ALLEGRO_AUDIO_STREAM *stream[SVL_SONG_AUDIO_MAX_STREAMS];  // owned; null where no file opened
   int stream_count;  // slots holding a stream
   double length;     // seconds of the longest stream (at most a day); 0 when there is none
   bool playing;      // true between a successful start and the next stop
+  // What the mixer's count of the first stream's samples starts from: the song time of
+  // its first sample that is not left over from before a seek, and that count.
+  double played_from_seconds;
+  uint64_t played_from_samples;
+  // Tests only (null otherwise): replaces the mixer's count as the source of
+  // svl_get_song_audio_played_position, so a test can make the music lag or run ahead.
+  SVL_SONG_AUDIO_POSITION_SOURCE position_source;
 };
 
 // Opens "song.ogg", "guitar.ogg", "rhythm.ogg" and "drums.ogg" in the folder of `path`
@@ -46,8 +60,15 @@ bool svl_set_song_audio_playing(SVL_SONG_AUDIO *audio, bool playing);
 // Seeks every stream to `seconds`.
 void svl_set_song_audio_position(SVL_SONG_AUDIO *audio, double seconds);
 
-// Position in seconds of the first stream in slot order; 0 when there is none.
+// Position in seconds of the first stream's decoder in slot order (which reads ahead of
+// what is heard by the stream's buffers); 0 when there is none.
 double svl_get_song_audio_position(const SVL_SONG_AUDIO *audio);
+
+// Where the song stands in what the mixer has taken of the first stream so far, in
+// seconds of the song: the clock the board follows. It stays put while the mixer is
+// starved and moves in steps of one mixer pass. Negative when it cannot be told: not
+// playing, no stream, or the first stream has ended.
+double svl_get_song_audio_played_position(const SVL_SONG_AUDIO *audio);
 
 // Length in seconds of the first stream in slot order, at most
 // SVL_SONG_AUDIO_MAX_LENGTH_SECONDS; 0 when there is none or it cannot be told (the

@@ -34,9 +34,10 @@ constexpr int SILENCE_LEVEL = 2;          // a sample this close to 0 is silent
 constexpr double GAP_MIN_SECONDS = 0.010;  // silence this long inside the music is a gap
 constexpr int MATCH_WINDOW_MS = 500;      // music around a click matched against the stems
 constexpr int SLIP_SEARCH_MS = 150;       // how far a stem may slip between two clicks
-constexpr double GOOD_MATCH = 0.6;        // a weaker match keeps the slip found before
+constexpr double GOOD_MATCH = 0.6;        // a weaker match keeps the place found before
 constexpr int FINE_WINDOW = 120 * MS;     // samples matched to place a moment exactly
 constexpr int FINE_SEARCH = 3 * MS;
+constexpr size_t RECENT_OFFSETS = 5;     // the offset a click is expected near: their median
 constexpr double SECTION_FRACTION = 0.1;  // start, middle and end: a tenth of the notes each
 constexpr const char *STEM_FILE[] = {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"};
 
@@ -169,7 +170,8 @@ struct CLICK {
 
 // The clicks in the recording (left minus right holds nothing else). A click starts at
 // full strength out of near silence; clicks of hits a mixer pass apart overlap only by
-// the faint end of the first.
+// the faint end of the first, and the clicks of hits in one pass add up (a click where
+// the music clips comes out weaker, but is one).
 std::vector<CLICK> find_clicks(const RECORDING &recording) {
   std::vector<CLICK> clicks;
   std::vector<int> peaks;
@@ -247,6 +249,12 @@ bool group_onsets(const std::string &folder, std::vector<double> &onsets) {
   return false;
 }
 
+double median(std::vector<double> values);
+
+double median_of_last(const std::vector<double> &values, size_t count) {
+  return median(std::vector<double>(values.end() - static_cast<long>(std::min(count, values.size())), values.end()));
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0.0 : values[values.size() / 2];
@@ -290,42 +298,52 @@ int main(int argc, char **argv) {
   std::vector<CLICK> clicks = find_clicks(recording);
   size_t hits = 0;
   for (const CLICK &click : clicks) hits += static_cast<size_t>(click.hits);
-  bool in_order = hits == onsets.size();
-  std::printf("clicks: %zu for %zu hits of %zu notes to hit%s\n", clicks.size(), hits, onsets.size(),
-              in_order ? "" : " (so each is matched to the nearest note)");
+  std::printf("clicks: %zu for %zu hits of %zu notes to hit\n", clicks.size(), hits, onsets.size());
+  size_t skips_left = onsets.size() > hits ? onsets.size() - hits : 0;
 
-  // Where the recording holds a moment of the song: the music starts with its first
-  // sound, every gap puts it back by the gap's length, and a stem the mixer ran short of
-  // may slip further; the match around each click finds the slip.
-  std::vector<float> recorded_envelope = envelope(recording.right), song_envelope = envelope(mix);
+  // Where the recording holds a moment of the song: with the gaps cut out, the recorded
+  // music is the song from its first sound on, but for a stem the mixer ran short of,
+  // which slips later; the match around each click finds the slip.
+  std::vector<int16_t> music;  // the recorded music without its gaps
+  std::vector<long> cut_before;  // samples cut out before each gap's end
+  long cut = 0, from = 0;
+  for (const GAP &g : gaps) {
+    music.insert(music.end(), recording.right.begin() + from, recording.right.begin() + g.at);
+    cut += g.length;
+    cut_before.push_back(cut);
+    from = g.at + g.length;
+  }
+  music.insert(music.end(), recording.right.begin() + from, recording.right.end());
+  std::vector<float> recorded_envelope = envelope(music), song_envelope = envelope(mix);
   std::vector<double> offsets;
-  long slip = 0;  // samples the music stands later than its start and the gaps explain
+  long start_lag = recorded_first - song_first, lag = start_lag;
   size_t gap = 0, note = 0;
-  long gap_lag = recorded_first - song_first;
   int slips = 0, poor_matches = 0;
   for (const CLICK &click : clicks) {
-    while (gap < gaps.size() && gaps[gap].at < click.at) gap_lag += gaps[gap++].length;
-    long expected = gap_lag + slip, at_ms = click.at / MS;
+    while (gap < gaps.size() && gaps[gap].at + gaps[gap].length <= click.at) gap++;
+    long at = click.at - (gap > 0 ? cut_before[gap - 1] : 0);
     double quality = 0, fine_quality = 0;
-    long lag_ms = best_lag(recorded_envelope, song_envelope, at_ms - MATCH_WINDOW_MS / 2, MATCH_WINDOW_MS,
-                           expected / MS - SLIP_SEARCH_MS, expected / MS + SLIP_SEARCH_MS, &quality);
-    long lag = best_lag(recording.right, mix, click.at - FINE_WINDOW / 2, FINE_WINDOW, lag_ms * MS - FINE_SEARCH,
-                        lag_ms * MS + FINE_SEARCH, &fine_quality);
-    if (quality < GOOD_MATCH) {
-      poor_matches++;
-      lag = expected;
+    long lag_ms = best_lag(recorded_envelope, song_envelope, at / MS - MATCH_WINDOW_MS / 2, MATCH_WINDOW_MS,
+                           lag / MS - SLIP_SEARCH_MS, lag / MS + SLIP_SEARCH_MS, &quality);
+    if (quality >= GOOD_MATCH) {
+      long found = best_lag(music, mix, at - FINE_WINDOW / 2, FINE_WINDOW, lag_ms * MS - FINE_SEARCH,
+                            lag_ms * MS + FINE_SEARCH, &fine_quality);
+      if (std::labs(found - lag) > FINE_SEARCH) slips++;
+      lag = found;
     } else {
-      if (std::labs(lag - expected) > FINE_SEARCH) slips++;
-      slip = lag - gap_lag;
+      poor_matches++;
     }
-    double song_seconds = static_cast<double>(click.at - lag) / RATE;
-    if (!in_order) {
-      auto nearest = std::min_element(onsets.begin(), onsets.end(), [&](double a, double b) {
-        return std::fabs(a - song_seconds) < std::fabs(b - song_seconds);
-      });
-      note = static_cast<size_t>(nearest - onsets.begin());
-    }
-    for (int h = 0; h < click.hits && note < onsets.size(); h++, note += in_order ? 1 : 0) {
+    double song_seconds = static_cast<double>(at - lag) / RATE;
+    for (int h = 0; h < click.hits && note < onsets.size(); h++, note++) {
+      // Clicks are heard in the order of their notes; where fewer were heard than notes
+      // were hit, a note may be passed over when that keeps the offset steadiest.
+      double recent = offsets.empty() ? 0.0 : median_of_last(offsets, RECENT_OFFSETS);
+      for (size_t skip = 1; skip <= skips_left && note + skip < onsets.size(); skip++) {
+        if (std::fabs(song_seconds - onsets[note + skip] - recent) >= std::fabs(song_seconds - onsets[note] - recent))
+          break;
+        note++;
+        skips_left--;
+      }
       offsets.push_back(song_seconds - onsets[note]);
       if (list)
         std::printf("click at %9.4f s of the recording, %9.4f s of the song; note at %9.4f s; match %.2f\n",
@@ -333,8 +351,8 @@ int main(int argc, char **argv) {
     }
   }
   if (offsets.empty()) return fail("no click in the recording: was the game run with --hit-clicks?");
-  std::printf("stems slipped %d times; %d clicks matched too poorly to place (taken as before)\n", slips,
-              poor_matches);
+  std::printf("stems slipped %d times; %d clicks matched too poorly to place (placed as the one before)\n",
+              slips, poor_matches);
   std::printf("offset of the board against the music (+: notes judged after their sound):\n");
   size_t section = std::max<size_t>(1, static_cast<size_t>(static_cast<double>(offsets.size()) * SECTION_FRACTION));
   print_section("start", offsets, 0, section);

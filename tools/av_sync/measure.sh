@@ -21,7 +21,7 @@ while [ $# -gt 0 ]; do
     --build) build=$(cd "$2" && pwd); shift ;;
     --keep) keep=$2; shift ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
-    *) songs+=("$(cd "$1" && pwd)") ;;
+    *) [ -d "$1" ] || { echo "no song folder at $1" >&2; exit 2; }; songs+=("$(cd "$1" && pwd)") ;;
   esac
   shift
 done
