@@ -125,6 +125,32 @@ TEST_F(SongAudioTest, StopSeekAndStartPlaysEveryStemFromTheNewPosition) {
   }
 }
 
+// The clock the board follows: where the mixer stands in the song, from where play
+// started, after a seek while playing once the old buffers are heard, and nothing while
+// stopped.
+TEST_F(SongAudioTest, PlayedPositionCountsWhatTheMixerTookFromWherePlayStarted) {
+  load_stems({0, 1}, 16.0);
+  EXPECT_LT(svl_get_song_audio_played_position(audio), 0.0) << "nothing is heard before the start";
+  svl_set_song_audio_position(audio, 12.5);
+  ASSERT_TRUE(svl_set_song_audio_playing(audio, true));
+  double started = al_get_time();
+  ASSERT_TRUE(wait_until_played(audio));
+  al_rest(0.5);
+  double heard = svl_get_song_audio_played_position(audio), elapsed = al_get_time() - started;
+  EXPECT_GT(heard, 12.5 + 0.3);
+  EXPECT_LE(heard, 12.5 + elapsed + 0.1) << "the mixer takes the song at its own pace";
+  EXPECT_LT(heard, svl_get_song_audio_position(audio)) << "the decoders read ahead of it";
+
+  svl_set_song_audio_position(audio, 3.0);  // while playing
+  al_rest(0.5);
+  heard = svl_get_song_audio_played_position(audio);
+  EXPECT_GT(heard, 3.0 + 0.2);
+  EXPECT_LT(heard, 3.0 + 0.6);
+
+  ASSERT_TRUE(svl_set_song_audio_playing(audio, false));
+  EXPECT_LT(svl_get_song_audio_played_position(audio), 0.0);
+}
+
 TEST_F(SongAudioTest, StartingTwiceKeepsPlayingWithoutRestarting) {
   load_stems({0, 1}, 6.0);
   ASSERT_TRUE(svl_set_song_audio_playing(audio, true));

@@ -38,8 +38,14 @@ constexpr double SONG_SECONDS = 30.0;
 // the decoders fill their buffers at once (far less than the seconds told apart here).
 constexpr double DECODER_AHEAD = 0.5;
 
+// Where the music stands while a test runs: set before each tick, read by the game
+// through the song audio's position source in place of the mixer's count.
+double test_music_seconds = 0.0;
+double test_music_position(const SVL_SONG_AUDIO *) { return test_music_seconds; }
+
 struct GameScreen : ::testing::Test {
   std::unique_ptr<KWF_SESSION> session;
+  bool music_keeps_to_the_clock = true;
   SVL_INSTANCE *instance = nullptr;
   SVL_GAME *game = nullptr;
   std::string folder;
@@ -81,10 +87,16 @@ struct GameScreen : ::testing::Test {
     player->difficulty = TEST_SONG_DIFFICULTY;
     bool started = game->song && svl_game_initialize(game, path, instance);
     al_destroy_path(path);
+    if (started) game->song_audio->position_source = test_music_position;
     return started;
   }
 
-  void tick() { svl_game_logic(game); }
+  // The real music plays, but these ticks run faster than time: unless a test says
+  // otherwise, the clock follows music that keeps to it.
+  void tick() {
+    if (music_keeps_to_the_clock) test_music_seconds = game->position / 60.0;
+    svl_game_logic(game);
+  }
   void tick_until(int position) {
     while (game->position < position && !game->done) tick();
   }
@@ -287,11 +299,6 @@ TEST_F(GameScreen, MissingTextureFailsTheStartAndReleasesEverything) {
   EXPECT_NE(game->song, nullptr) << "the chart stays the caller's";
 }
 
-// Where the music stands while a clock test runs: set before each tick, read by the game
-// through the song audio's position source in place of the mixer's count.
-double test_music_seconds = 0.0;
-double test_music_position(const SVL_SONG_AUDIO *) { return test_music_seconds; }
-
 // Where the music stands, in ticks since the test took over, after `tick` ticks of play.
 struct MUSIC_COURSE {
   const char *name;
@@ -319,7 +326,7 @@ TEST_P(GameClock, FollowsTheMusic) {
   game->autoplay = 1;
   tick_until(1);
   ASSERT_TRUE(game->song_audio->playing);
-  game->song_audio->position_source = test_music_position;
+  music_keeps_to_the_clock = false;
   int start = game->position, holds = 0, doubles = 0, worst_late_drift = 0;
   for (int tick = 0; tick < CLOCK_TEST_TICKS; tick++) {
     test_music_seconds = (start + course.music(tick)) / 60.0;
@@ -340,10 +347,14 @@ TEST_P(GameClock, FollowsTheMusic) {
   EXPECT_GE(doubles, course.min_doubles);
   EXPECT_LE(doubles, course.max_doubles);
   EXPECT_LE(worst_late_drift, 1) << "the clock settled on the music";
-  const SVL_PLAYER &player = game->player[0];
-  EXPECT_GT(player.notes_perfect, 10);
-  EXPECT_EQ(player.notes_missed, 0);
-  EXPECT_EQ(player.notes_perfect, player.notes_hit) << "every note Perfect on the followed clock";
+  const SVL_SONG_TRACK &list = game->song->track[TEST_SONG_TRACK][TEST_SONG_DIFFICULTY];
+  int judged = 0;
+  for (int i = 0; i < list.note_count; i++) {
+    if (list.notes[i]->start >= game->position - game->av_delay - SVL_HIT_WINDOW) continue;
+    judged++;
+    EXPECT_EQ(list.notes[i]->grade, SVL_GRADE_PERFECT) << "note " << i << " on the followed clock";
+  }
+  EXPECT_GE(judged, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(
