@@ -15,6 +15,7 @@
 #include "game/profile.h"
 #include "game/resources.h"
 #include "game/song.h"
+#include "game/song_audio.h"
 #include "game/song_list.h"
 #include "game/state.h"
 #include "game/state_game.h"
@@ -61,6 +62,7 @@ bool build_song_library(SVL_INSTANCE *instance, int argc, char **argv) {
 }
 
 bool app_initialize(SVL_INSTANCE *instance, int argc, char **argv) {
+  svl_prepare_song_audio_output();
   if (!kwf_initialize("Strumvale", VIRTUAL_WIDTH, VIRTUAL_HEIGHT, SVL_TICKS_PER_SECOND, app_logic,
                       app_render, GAME_FLAGS, instance)) {
     std::printf("Error initializing KWF\n");

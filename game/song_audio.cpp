@@ -6,13 +6,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "kwf/debug.h"  // kwf_debug_message
 
-// Streams are read in 4 buffers of 1024 samples: short enough that all four start fast.
-constexpr size_t STREAM_BUFFERS = 4;
-constexpr unsigned int STREAM_BUFFER_SAMPLES = 1024;
+// Streams are read in 8 buffers of 2048 samples (0.37 s at 44.1 kHz, 32 KB a mono stem):
+// a decoder thread that a busy machine keeps waiting for a third of a second still
+// refills them before the mixer runs dry.
+constexpr size_t STREAM_BUFFERS = 8;
+constexpr unsigned int STREAM_BUFFER_SAMPLES = 2048;
+// PulseAudio's output buffer, in ms. With both cores of a busy two-core machine taken, the
+// mixer thread was kept waiting long enough to empty a buffer of 100 ms a few times a
+// song, never one of 250 ms. The music is heard this much later; the A/V delay covers it.
+constexpr const char *OUTPUT_LATENCY_MS = "250";
 // The longest a start waits for one mixer pass (no audio device: give up and go on).
 constexpr double CALLBACK_TIMEOUT_SECONDS = 1.0;
 // Time the stream decoders get to refill their buffers after a mixer pass.
@@ -155,6 +162,8 @@ static void stop_streams(SVL_SONG_AUDIO *audio) {
     if (stream) al_set_audio_stream_playing(stream, false);
   audio->playing = false;
 }
+
+void svl_prepare_song_audio_output(void) { setenv("PULSE_LATENCY_MSEC", OUTPUT_LATENCY_MS, 0); }
 
 SVL_SONG_AUDIO *svl_load_song_audio(const ALLEGRO_PATH *path) {
   auto *audio = static_cast<SVL_SONG_AUDIO *>(al_calloc(1, sizeof(SVL_SONG_AUDIO)));

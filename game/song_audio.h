@@ -42,6 +42,11 @@ struct SVL_SONG_AUDIO {
   SVL_SONG_AUDIO_POSITION_SOURCE position_source;
 };
 
+// Asks the sound server for an output buffer deep enough that a busy machine does not
+// leave it to run dry (the music would then stop for a moment and fall behind the board).
+// Call before the audio library is installed; a setting the user made stays in force.
+void svl_prepare_song_audio_output(void);
+
 // Opens "song.ogg", "guitar.ogg", "rhythm.ogg" and "drums.ogg" in the folder of `path`
 // (any file of the song folder; its file name part is ignored). Missing, truncated or
 // non-Ogg files leave their slot null. Returns a new record (possibly with no stream),

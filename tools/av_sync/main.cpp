@@ -33,6 +33,7 @@ constexpr double CLICK_PEAK_SECONDS = 0.002;  // its peak comes within its first
 constexpr int SILENCE_LEVEL = 2;          // a sample this close to 0 is silent
 constexpr double GAP_MIN_SECONDS = 0.010;  // silence this long inside the music is a gap
 constexpr int MATCH_WINDOW_MS = 500;      // music around a click matched against the stems
+constexpr long START_MATCH_MS = 4000;     // the song's first seconds, sought in the recording
 constexpr int SLIP_SEARCH_MS = 150;       // how far a stem may slip between two clicks
 constexpr double GOOD_MATCH = 0.6;        // a weaker match keeps the place found before
 constexpr int FINE_WINDOW = 120 * MS;     // samples matched to place a moment exactly
@@ -149,6 +150,20 @@ double correlation(const std::vector<A> &a, const std::vector<B> &b, long from, 
   double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
   if (va <= 0 || vb <= 0) return 0.0;
   return (sab - sa * sb / n) / std::sqrt(va * vb);
+}
+
+// Where the song's beginning lies in the recording (anything may come before it, such
+// as a menu's sound): the lag, in ms, at which its first seconds match best; -1 when the
+// recording is too short.
+long find_song_start(const std::vector<float> &recorded, const std::vector<float> &song, long song_first_ms) {
+  long best_lag_ms = -1;
+  double best = -2.0;
+  long span = std::min<long>(START_MATCH_MS, static_cast<long>(song.size()) - song_first_ms);
+  for (long lag = -song_first_ms; song_first_ms + lag + span <= static_cast<long>(recorded.size()); lag++) {
+    double c = correlation(recorded, song, song_first_ms + lag, span, lag);
+    if (c > best) best = c, best_lag_ms = lag;
+  }
+  return best_lag_ms;
 }
 
 template <typename A, typename B>
@@ -291,10 +306,6 @@ int main(int argc, char **argv) {
   std::vector<GAP> gaps = find_gaps(recording.right, &recorded_first);
   std::vector<GAP> song_gaps = find_gaps(mix, &song_first);
   if (recorded_first < 0) return fail("the recording holds no music");
-  std::printf("%s: %.1f s recorded\n", folder.c_str(), static_cast<double>(recording.right.size()) / RATE);
-  print_gaps("gaps in the music", gaps);
-  if (!song_gaps.empty()) print_gaps("(silences in the song itself", song_gaps);
-
   std::vector<CLICK> clicks = find_clicks(recording);
   size_t hits = 0;
   for (const CLICK &click : clicks) hits += static_cast<size_t>(click.hits);
@@ -316,7 +327,22 @@ int main(int argc, char **argv) {
   music.insert(music.end(), recording.right.begin() + from, recording.right.end());
   std::vector<float> recorded_envelope = envelope(music), song_envelope = envelope(mix);
   std::vector<double> offsets;
-  long start_lag = recorded_first - song_first, lag = start_lag;
+  long lag = find_song_start(recorded_envelope, song_envelope, song_first / MS) * MS;
+  if (lag < 0) return fail("the song's beginning is not in the recording");
+  // Only the gaps from the song's first sound on count (not those after a menu's sound).
+  long song_start = song_first + lag;
+  for (size_t g = 0; g < gaps.size() && gaps[g].at - (g > 0 ? cut_before[g - 1] : 0) <= song_start; g++)
+    song_start += gaps[g].length;
+  std::vector<GAP> song_gaps_heard;
+  for (const GAP &g : gaps)
+    if (g.at > song_start) song_gaps_heard.push_back(g);
+  std::printf("%s: %.1f s recorded, the song from %.2f s on\n", folder.c_str(),
+              static_cast<double>(recording.right.size()) / RATE, static_cast<double>(song_start) / RATE);
+  print_gaps("gaps in the music", song_gaps_heard);
+  if (!song_gaps.empty()) print_gaps("(silences in the song itself", song_gaps);
+  double start_quality = 0;
+  lag = best_lag(music, mix, song_first + lag + FINE_WINDOW / 2, FINE_WINDOW, lag - FINE_SEARCH, lag + FINE_SEARCH,
+                 &start_quality);
   size_t gap = 0, note = 0;
   int slips = 0, poor_matches = 0;
   for (const CLICK &click : clicks) {
