@@ -24,6 +24,10 @@ constexpr int SVL_SONG_AUDIO_DRUMS = 3;   // "drums.ogg"
 constexpr double SVL_SONG_AUDIO_MAX_LENGTH_SECONDS = 86400.0;
 
 struct SVL_SONG_AUDIO;
+struct SVL_STRETCHED_STREAM;
+
+// The slowest playback speed (song seconds a second heard); 1.0 is the song as it is.
+constexpr double SVL_SONG_AUDIO_MIN_SPEED = 0.5;
 
 // Where the heard song stands, in seconds of the song; see svl_get_song_audio_played_position.
 typedef double (*SVL_SONG_AUDIO_POSITION_SOURCE)(const SVL_SONG_AUDIO *audio);
@@ -37,6 +41,10 @@ struct SVL_SONG_AUDIO {
   // its first sample that is not left over from before a seek, and that count.
   double played_from_seconds;
   uint64_t played_from_samples;
+  double speed;  // playback speed: 1.0, or down to SVL_SONG_AUDIO_MIN_SPEED with the pitch kept
+  SVL_STRETCHED_STREAM *stretched[SVL_SONG_AUDIO_MAX_STREAMS];  // owned: the streams of slots
+                                                               // played stretched (speed below 1)
+  ALLEGRO_PATH *folder;  // owned: a file of the song folder, to open the stems again at another speed
   // Tests only (null otherwise): replaces the mixer's count as the source of
   // svl_get_song_audio_played_position, so a test can make the music lag or run ahead.
   SVL_SONG_AUDIO_POSITION_SOURCE position_source;
@@ -61,6 +69,13 @@ void svl_destroy_song_audio(SVL_SONG_AUDIO *audio);
 // their positions. Starting while playing or stopping while stopped does nothing.
 // Returns false only when a stream cannot be attached or started.
 bool svl_set_song_audio_playing(SVL_SONG_AUDIO *audio, bool playing);
+
+// Sets the playback speed of a stopped record: 1.0 plays the files as they are; below it
+// every stem plays time-stretched, its pitch kept. Positions, lengths and the played
+// position stay in song time; the position is kept. False, changing nothing, while
+// playing, for a speed outside SVL_SONG_AUDIO_MIN_SPEED to 1.0, or when a stem cannot be
+// opened again.
+bool svl_set_song_audio_speed(SVL_SONG_AUDIO *audio, double speed);
 
 // Seeks every stream to `seconds`.
 void svl_set_song_audio_position(SVL_SONG_AUDIO *audio, double seconds);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <vorbis/vorbisfile.h>
@@ -38,6 +39,8 @@ constexpr int SLIP_SEARCH_MS = 150;       // how far a stem may slip between two
 constexpr double GOOD_MATCH = 0.6;        // a weaker match keeps the place found before
 constexpr int FINE_WINDOW = 120 * MS;     // samples matched to place a moment exactly
 constexpr int FINE_SEARCH = 3 * MS;
+constexpr long STEM_WINDOW = 500 * MS;    // music matched against one stem
+constexpr long STEM_SEARCH = 200 * MS;    // how far a stem may stand from the others
 constexpr size_t RECENT_OFFSETS = 5;     // the offset a click is expected near: their median
 constexpr double SECTION_FRACTION = 0.1;  // start, middle and end: a tenth of the notes each
 constexpr const char *STEM_FILE[] = {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"};
@@ -96,7 +99,8 @@ bool load_recording(const char *path, RECORDING &recording, std::string &error) 
 }
 
 // The song's stems summed as the mixer sums them (mono, each at full gain).
-bool load_song_mix(const std::string &folder, std::vector<float> &mix, std::string &error) {
+bool load_song_mix(const std::string &folder, std::vector<float> &mix, std::vector<std::vector<float>> &stems,
+                   std::string &error) {
   for (const char *name : STEM_FILE) {
     std::string path = folder + "/" + name;
     OggVorbis_File stem;
@@ -119,6 +123,7 @@ bool load_song_mix(const std::string &folder, std::vector<float> &mix, std::stri
     }
     if (mix.size() < samples.size()) mix.resize(samples.size(), 0.0f);
     for (size_t i = 0; i < samples.size(); i++) mix[i] += samples[i];
+    stems.emplace_back(samples.begin(), samples.end());
   }
   if (mix.empty()) error = folder + " holds no stem";
   return !mix.empty();
@@ -297,9 +302,10 @@ int main(int argc, char **argv) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   RECORDING recording;
   std::vector<float> mix;
+  std::vector<std::vector<float>> stems;
   std::vector<double> onsets;
   std::string error;
-  if (!load_recording(argv[1], recording, error) || !load_song_mix(folder, mix, error)) return fail(error);
+  if (!load_recording(argv[1], recording, error) || !load_song_mix(folder, mix, stems, error)) return fail(error);
   if (!group_onsets(folder, onsets)) return fail(folder + " is not one of the demo songs");
 
   long recorded_first = -1, song_first = -1;
@@ -345,6 +351,7 @@ int main(int argc, char **argv) {
                  &start_quality);
   size_t gap = 0, note = 0;
   int slips = 0, poor_matches = 0;
+  std::vector<std::pair<long, long>> placed;  // each click in the music without gaps, and the lag there
   for (const CLICK &click : clicks) {
     while (gap < gaps.size() && gaps[gap].at + gaps[gap].length <= click.at) gap++;
     long at = click.at - (gap > 0 ? cut_before[gap - 1] : 0);
@@ -360,6 +367,7 @@ int main(int argc, char **argv) {
       poor_matches++;
     }
     double song_seconds = static_cast<double>(at - lag) / RATE;
+    placed.emplace_back(at, lag);
     for (int h = 0; h < click.hits && note < onsets.size(); h++, note++) {
       // Clicks are heard in the order of their notes; where fewer were heard than notes
       // were hit, a note may be passed over when that keeps the offset steadiest.
@@ -377,6 +385,19 @@ int main(int argc, char **argv) {
     }
   }
   if (offsets.empty()) return fail("no click in the recording: was the game run with --hit-clicks?");
+  // Whether the stems kept in step: each matched on its own against the recorded music
+  // at the start, middle and end, against where the whole song was found there.
+  std::printf("stems against the whole song (ms) at the start, middle and end:");
+  for (size_t k : {size_t{0}, placed.size() / 2, placed.size() - 1}) {
+    std::printf(" |");
+    for (const std::vector<float> &stem : stems) {
+      double quality = 0;
+      long found = best_lag(music, stem, placed[k].first - STEM_WINDOW / 2, STEM_WINDOW,
+                            placed[k].second - STEM_SEARCH, placed[k].second + STEM_SEARCH, &quality);
+      std::printf(" %+.1f", static_cast<double>(found - placed[k].second) * 1000 / RATE);
+    }
+  }
+  std::printf("\n");
   std::printf("stems slipped %d times; %d clicks matched too poorly to place (placed as the one before)\n",
               slips, poor_matches);
   std::printf("offset of the board against the music (+: notes judged after their sound):\n");
