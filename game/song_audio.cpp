@@ -183,7 +183,6 @@ static void stop_streams(SVL_SONG_AUDIO *audio) {
   audio->playing = false;
 }
 
-
 // Opens the stem of `slot` in the folder of `file` at `speed`: Allegro's own stream at
 // full speed, else a stretched one (kept in `stretched`). Null when it cannot be opened.
 // The stretcher would play full speed as cleanly, but its own thread, processor time and

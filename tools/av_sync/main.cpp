@@ -41,6 +41,7 @@ constexpr int FINE_WINDOW = 120 * MS;     // samples matched to place a moment e
 constexpr int FINE_SEARCH = 3 * MS;
 constexpr long STEM_WINDOW = 500 * MS;    // music matched against one stem
 constexpr long STEM_SEARCH = 200 * MS;    // how far a stem may stand from the others
+constexpr double GOOD_STEM_MATCH = 0.3;   // one stem against the whole music: a weaker match says nothing
 constexpr size_t RECENT_OFFSETS = 5;     // the offset a click is expected near: their median
 constexpr double SECTION_FRACTION = 0.1;  // start, middle and end: a tenth of the notes each
 constexpr const char *STEM_FILE[] = {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"};
@@ -337,7 +338,8 @@ int main(int argc, char **argv) {
   if (lag < 0) return fail("the song's beginning is not in the recording");
   // Only the gaps from the song's first sound on count (not those after a menu's sound).
   long song_start = song_first + lag;
-  for (size_t g = 0; g < gaps.size() && gaps[g].at - (g > 0 ? cut_before[g - 1] : 0) <= song_start; g++)
+  // (a silence the song begins with ends where it starts, give or take the match's reach)
+  for (size_t g = 0; g < gaps.size() && gaps[g].at - (g > 0 ? cut_before[g - 1] : 0) <= song_start + FINE_SEARCH; g++)
     song_start += gaps[g].length;
   std::vector<GAP> song_gaps_heard;
   for (const GAP &g : gaps)
@@ -387,14 +389,18 @@ int main(int argc, char **argv) {
   if (offsets.empty()) return fail("no click in the recording: was the game run with --hit-clicks?");
   // Whether the stems kept in step: each matched on its own against the recorded music
   // at the start, middle and end, against where the whole song was found there.
-  std::printf("stems against the whole song (ms) at the start, middle and end:");
+  std::printf("stems (song, guitar, rhythm, drums) against the whole music, in ms, at the start, middle and end:");
   for (size_t k : {size_t{0}, placed.size() / 2, placed.size() - 1}) {
     std::printf(" |");
     for (const std::vector<float> &stem : stems) {
       double quality = 0;
       long found = best_lag(music, stem, placed[k].first - STEM_WINDOW / 2, STEM_WINDOW,
                             placed[k].second - STEM_SEARCH, placed[k].second + STEM_SEARCH, &quality);
-      std::printf(" %+.1f", static_cast<double>(found - placed[k].second) * 1000 / RATE);
+      // A stem without sharp sounds there (held chords) cannot be placed.
+      if (quality < GOOD_STEM_MATCH || std::labs(found - placed[k].second) >= STEM_SEARCH)
+        std::printf(" ?");
+      else
+        std::printf(" %+.1f", static_cast<double>(found - placed[k].second) * 1000 / RATE);
     }
   }
   std::printf("\n");
