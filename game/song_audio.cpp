@@ -14,11 +14,6 @@
 #include "kwf/debug.h"  // kwf_debug_message
 #include "kwf/handle.h"
 
-// Streams are read in 8 buffers of 2048 samples (0.37 s at 44.1 kHz, 32 KB a mono stem):
-// a decoder thread that a busy machine keeps waiting for a third of a second still
-// refills them before the mixer runs dry.
-constexpr size_t STREAM_BUFFERS = 8;
-constexpr unsigned int STREAM_BUFFER_SAMPLES = 2048;
 // PulseAudio's output buffer, in ms. With both cores of a busy two-core machine taken, the
 // mixer thread was kept waiting long enough to empty a buffer of 100 ms a few times a
 // song, never one of 250 ms. The music is heard this much later; the A/V delay covers it.
@@ -195,7 +190,7 @@ static ALLEGRO_AUDIO_STREAM *open_stem(ALLEGRO_PATH *file, int slot, double spee
     *stretched = svl_create_stretched_stream(name, speed);
     return *stretched ? svl_get_stretched_stream_audio(*stretched) : nullptr;
   }
-  ALLEGRO_AUDIO_STREAM *stream = al_load_audio_stream(name, STREAM_BUFFERS, STREAM_BUFFER_SAMPLES);
+  ALLEGRO_AUDIO_STREAM *stream = al_load_audio_stream(name, SVL_SONG_AUDIO_STREAM_BUFFERS, SVL_SONG_AUDIO_BUFFER_SAMPLES);
   // Streams come out playing; they must wait for the start that lines them all up.
   if (stream) al_set_audio_stream_playing(stream, false);
   return stream;

@@ -7,6 +7,7 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_audio.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // Slots walked by every operation; only the first four are ever filled.
@@ -17,6 +18,13 @@ constexpr int SVL_SONG_AUDIO_SONG = 0;    // "song.ogg"
 constexpr int SVL_SONG_AUDIO_GUITAR = 1;  // "guitar.ogg"
 constexpr int SVL_SONG_AUDIO_RHYTHM = 2;  // "rhythm.ogg"
 constexpr int SVL_SONG_AUDIO_DRUMS = 3;   // "drums.ogg"
+
+// Streams are read in 16 buffers of 1024 samples (0.37 s at 44.1 kHz, 32 KB a mono stem):
+// a decoder thread that a busy machine keeps waiting for a third of a second still
+// refills them before the mixer runs dry. A buffer stays one mixer pass long, so streams
+// a pass apart never show the same decoder position and the start can tell them apart.
+constexpr size_t SVL_SONG_AUDIO_STREAM_BUFFERS = 16;
+constexpr unsigned int SVL_SONG_AUDIO_BUFFER_SAMPLES = 1024;
 
 // The longest a song can last, in seconds (a day): a stream that claims more (a damaged
 // or doctored last page) is taken as this long, so every clock and counter built on the

@@ -17,11 +17,10 @@
 #include <SoundTouch.h>
 #include <vorbis/vorbisfile.h>
 
+#include "game/song_audio.h"  // the stream buffers, as the song's own streams have
+
 namespace {
 
-// As the song's own streams: 8 buffers of 2048 samples.
-constexpr size_t STREAM_BUFFERS = 8;
-constexpr unsigned int STREAM_BUFFER_SAMPLES = 2048;
 constexpr int DECODE_FRAMES = 1024;          // frames decoded at a time
 constexpr double FEED_POLL_SECONDS = 0.005;  // the thread looks for free buffers this often
 
@@ -64,18 +63,18 @@ void decode_more(SVL_STRETCHED_STREAM *s) {
 
 void fill(SVL_STRETCHED_STREAM *s, float *buffer) {
   unsigned int filled = 0;
-  while (filled < STREAM_BUFFER_SAMPLES) {
+  while (filled < SVL_SONG_AUDIO_BUFFER_SAMPLES) {
     if (s->stretcher.numSamples() == 0) {
       if (s->at_end) break;
       decode_more(s);
       continue;
     }
     filled += s->stretcher.receiveSamples(buffer + filled * static_cast<unsigned int>(s->channels),
-                                          STREAM_BUFFER_SAMPLES - filled);
+                                          SVL_SONG_AUDIO_BUFFER_SAMPLES - filled);
   }
   std::fill(buffer + filled * static_cast<unsigned int>(s->channels),
-            buffer + STREAM_BUFFER_SAMPLES * static_cast<unsigned int>(s->channels), 0.0f);
-  s->fed_frames += STREAM_BUFFER_SAMPLES;
+            buffer + SVL_SONG_AUDIO_BUFFER_SAMPLES * static_cast<unsigned int>(s->channels), 0.0f);
+  s->fed_frames += SVL_SONG_AUDIO_BUFFER_SAMPLES;
 }
 
 void *feed(ALLEGRO_THREAD *thread, void *data) {
@@ -117,7 +116,7 @@ SVL_STRETCHED_STREAM *svl_create_stretched_stream(const char *path, double speed
   s->stretcher.setSampleRate(static_cast<unsigned int>(s->rate));
   s->stretcher.setChannels(static_cast<unsigned int>(s->channels));
   s->stretcher.setTempo(speed);
-  s->stream = al_create_audio_stream(STREAM_BUFFERS, STREAM_BUFFER_SAMPLES, static_cast<unsigned int>(s->rate),
+  s->stream = al_create_audio_stream(SVL_SONG_AUDIO_STREAM_BUFFERS, SVL_SONG_AUDIO_BUFFER_SAMPLES, static_cast<unsigned int>(s->rate),
                                      ALLEGRO_AUDIO_DEPTH_FLOAT32,
                                      s->channels == 1 ? ALLEGRO_CHANNEL_CONF_1 : ALLEGRO_CHANNEL_CONF_2);
   s->queue = al_create_event_queue();
@@ -170,8 +169,8 @@ double svl_get_stretched_stream_position(const SVL_STRETCHED_STREAM *s) {
 
 double svl_get_stretched_stream_queued_position(const SVL_STRETCHED_STREAM *s) {
   al_lock_mutex(s->mutex);
-  uint64_t queued = static_cast<uint64_t>(STREAM_BUFFERS - al_get_available_audio_stream_fragments(s->stream)) *
-                    STREAM_BUFFER_SAMPLES;
+  uint64_t queued = static_cast<uint64_t>(SVL_SONG_AUDIO_STREAM_BUFFERS - al_get_available_audio_stream_fragments(s->stream)) *
+                    SVL_SONG_AUDIO_BUFFER_SAMPLES;
   uint64_t heard = s->fed_frames > queued ? s->fed_frames - queued : 0;
   double seconds = s->from_seconds + static_cast<double>(heard) / static_cast<double>(s->rate) * s->speed;
   al_unlock_mutex(s->mutex);

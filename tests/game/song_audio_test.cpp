@@ -141,11 +141,14 @@ TEST_F(SongAudioTest, PlayedPositionCountsWhatTheMixerTookFromWherePlayStarted) 
   EXPECT_LE(heard, 12.5 + elapsed + 0.1) << "the mixer takes the song at its own pace";
   EXPECT_LT(heard, svl_get_song_audio_position(audio)) << "the decoders read ahead of it";
 
-  svl_set_song_audio_position(audio, 3.0);  // while playing
-  al_rest(0.5);
-  heard = svl_get_song_audio_played_position(audio);
-  EXPECT_GT(heard, 3.0 + 0.2);
-  EXPECT_LT(heard, 3.0 + 0.6);
+  // While playing: what the decoders had read before is heard first (at most the
+  // buffers' 0.37 s), then the song from 3 s on.
+  svl_set_song_audio_position(audio, 3.0);
+  started = al_get_time();
+  al_rest(1.0);
+  heard = svl_get_song_audio_played_position(audio), elapsed = al_get_time() - started;
+  EXPECT_GT(heard, 3.0 + elapsed - 0.5);
+  EXPECT_LE(heard, 3.0 + elapsed + 0.1);
 
   ASSERT_TRUE(svl_set_song_audio_playing(audio, false));
   EXPECT_LT(svl_get_song_audio_played_position(audio), 0.0);
