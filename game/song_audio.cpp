@@ -306,6 +306,8 @@ double svl_get_song_audio_played_position(const SVL_SONG_AUDIO *audio) {
   if (audio->position_source) return audio->position_source(audio);
   int first = first_slot(audio);
   if (!audio->playing || first < 0 || !al_get_audio_stream_playing(audio->stream[first])) return -1.0;
+  // A stream that has run dry reads 0 until its decoder catches up again.
+  if (al_get_audio_stream_played_samples(audio->stream[first]) == 0) return -1.0;
   return played_position(audio, audio->stream[first]);
 }
 

@@ -95,7 +95,7 @@ double svl_get_song_audio_position(const SVL_SONG_AUDIO *audio);
 // Where the song stands in what the mixer has taken of the first stream so far, in
 // seconds of the song: the clock the board follows. It stays put while the mixer is
 // starved and moves in steps of one mixer pass. Negative when it cannot be told: not
-// playing, no stream, or the first stream has ended.
+// playing, no stream, the first stream has ended, not yet started or has just run dry.
 double svl_get_song_audio_played_position(const SVL_SONG_AUDIO *audio);
 
 // Length in seconds of the first stream in slot order, at most

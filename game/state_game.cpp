@@ -299,11 +299,14 @@ void advance_clock(SVL_GAME *game) {
 // judged, and a clock ahead of music that stalled stands still as the music did. The
 // skipped-over tick is still judged, so no note due on it goes by unseen.
 int clock_steps(SVL_GAME *game) {
-  double heard = svl_get_song_audio_played_position(game->song_audio);
-  if (!game->song_audio->playing || heard < 0.0) {
+  if (!game->song_audio->playing) {
     game->audio_drift = 0.0;
     return 1;
   }
+  // Unknown for a moment (the music about to start, or a stream run dry): once it is
+  // known again, the drift it shows is caught up then.
+  double heard = svl_get_song_audio_played_position(game->song_audio);
+  if (heard < 0.0) return 1;
   double drift = game->position - heard * SVL_TICKS_PER_SECOND;
   game->audio_drift += (drift - game->audio_drift) / DRIFT_SMOOTHING_TICKS;
   // The correction is counted at once, so that the smoothing does not repeat it.

@@ -299,7 +299,8 @@ TEST_F(GameScreen, MissingTextureFailsTheStartAndReleasesEverything) {
   EXPECT_NE(game->song, nullptr) << "the chart stays the caller's";
 }
 
-// Where the music stands, in ticks since the test took over, after `tick` ticks of play.
+// Where the music stands, in ticks since the test took over, after `tick` ticks of play
+// (negative: it cannot be read).
 struct MUSIC_COURSE {
   const char *name;
   double (*music)(int tick);
@@ -329,7 +330,8 @@ TEST_P(GameClock, FollowsTheMusic) {
   music_keeps_to_the_clock = false;
   int start = game->position, holds = 0, doubles = 0, worst_late_drift = 0;
   for (int tick = 0; tick < CLOCK_TEST_TICKS; tick++) {
-    test_music_seconds = (start + course.music(tick)) / 60.0;
+    double music = course.music(tick);
+    test_music_seconds = music < 0.0 ? -1.0 : (start + music) / 60.0;
     int before = game->position;
     this->tick();
     int step = game->position - before;
@@ -367,6 +369,14 @@ INSTANTIATE_TEST_SUITE_P(
         MUSIC_COURSE{"Stalls",
                      [](int tick) {
                        return static_cast<double>(tick < DRIFT_TICK ? tick : std::max(DRIFT_TICK, tick - DRIFT_TICKS));
+                     },
+                     DRIFT_TICKS - 1, DRIFT_TICKS, 0, 0},
+        // The stream runs dry, and where it stands cannot be read meanwhile: the clock
+        // runs on, then waits for the music once it can be read again.
+        MUSIC_COURSE{"RunsDryUnread",
+                     [](int tick) {
+                       if (tick >= DRIFT_TICK && tick < DRIFT_TICK + DRIFT_TICKS) return -1.0;
+                       return static_cast<double>(tick < DRIFT_TICK ? tick : tick - DRIFT_TICKS);
                      },
                      DRIFT_TICKS - 1, DRIFT_TICKS, 0, 0},
         // The music runs ahead (the game's ticks fell behind): the clock catches up.
