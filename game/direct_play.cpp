@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
 
 #include "game/controller.h"
 #include "game/instance.h"
@@ -28,9 +29,10 @@ namespace {
 
 constexpr const char *USAGE =
     "usage: strumvale [LIBRARY_FOLDER] | strumvale --play SONG_FOLDER [--track N] [--difficulty D] "
-    "[--autoplay] [--no-fail] [--frame-times]";
+    "[--autoplay] [--no-fail] [--frame-times] [--hit-clicks]";
 constexpr int PLAYABLE_NOTES = 6;  // a list with fewer is never offered
 constexpr const char *GUEST = "Guest";
+constexpr const char *HIT_CLICK_FILE = "data/click.wav";
 
 // Module state: whether this run plays directly, and the frame times of the song with
 // the frame drawing they wrap.
@@ -143,12 +145,13 @@ int svl_parse_direct_play(int argc, char **argv, SVL_DIRECT_PLAY *play) {
     } else if (arg == "--difficulty") {
       if (!parse_int(value, 0, SVL_SONG_DIFFICULTIES - 1, &play->difficulty))
         return fail("--difficulty must be a whole number from 0 to " + std::to_string(SVL_SONG_DIFFICULTIES - 1));
-    } else if (arg != "--autoplay" && arg != "--no-fail" && arg != "--frame-times") {
+    } else if (arg != "--autoplay" && arg != "--no-fail" && arg != "--frame-times" && arg != "--hit-clicks") {
       return fail("unknown option " + std::string(arg) + " (" + USAGE + ")");
     }
     play->autoplay |= arg == "--autoplay";
     play->no_fail |= arg == "--no-fail";
     play->frame_times |= arg == "--frame-times";
+    play->hit_clicks |= arg == "--hit-clicks";
   }
   if (!options) return 0;  // at most a library folder
   if (!asked) return fail(std::string("these options go with --play SONG_FOLDER (") + USAGE + ")");
@@ -177,6 +180,10 @@ bool svl_start_direct_play(SVL_INSTANCE *instance, SVL_DIRECT_PLAY *play) {
                            SVL_STATE_GAME,
                            SVL_STATE_TITLE};
   if (!svl_start_game(instance, &request)) return false;
+  if (play->hit_clicks) {
+    instance->game.hit_click = al_load_sample(HIT_CLICK_FILE);
+    if (!instance->game.hit_click) std::printf("cannot load %s\n", HIT_CLICK_FILE);
+  }
   if (play->frame_times) {
     timed_render_proc = kwf_render_proc;
     kwf_render_proc = timed_render;

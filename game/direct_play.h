@@ -1,8 +1,10 @@
 // Direct play, for chart authors and tests: `strumvale --play SONG_FOLDER [--track N]
-// [--difficulty D] [--autoplay] [--no-fail] [--frame-times]` starts on the game screen
-// with the "Guest" profile (or the first one). The song is checked before any window
-// opens; when the game ends its results are also printed on standard output, with
-// --frame-times followed by the median and 99th percentile of the song's frame times.
+// [--difficulty D] [--autoplay] [--no-fail] [--frame-times] [--hit-clicks]` starts on
+// the game screen with the "Guest" profile (or the first one). The song is checked before
+// any window opens; when the game ends its results are also printed on standard output,
+// with --frame-times followed by the median and 99th percentile of the song's frame
+// times. --hit-clicks is for measuring runs: "data/click.wav" sounds in the left channel
+// at every hit, so a recording of the output shows when each note was judged.
 // Depends on the chart (game/song), the profiles and the state machine's game start.
 #pragma once
 
@@ -19,6 +21,7 @@ struct SVL_DIRECT_PLAY {
   bool autoplay;                           // the bot plays (the game's autoplay flag)
   bool no_fail;                            // misses cost no life
   bool frame_times;                        // time every frame of the song
+  bool hit_clicks;                         // a click in the left channel at every hit
   SVL_SONG *song;                          // owned until the game takes it
 };
 

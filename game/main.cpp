@@ -17,6 +17,7 @@
 #include "game/resources.h"
 #include "game/settings.h"
 #include "game/song.h"
+#include "game/song_audio.h"
 #include "game/song_list.h"
 #include "game/state.h"
 #include "game/state_game.h"
@@ -55,6 +56,7 @@ bool build_song_library(SVL_INSTANCE *instance, int argc, char **argv) {
 }
 
 bool app_initialize(SVL_INSTANCE *instance, int argc, char **argv) {
+  svl_prepare_song_audio_output();
   if (!kwf_initialize("Strumvale", SVL_VIRTUAL_WIDTH, SVL_VIRTUAL_HEIGHT, SVL_TICKS_PER_SECOND, app_logic,
                       app_render, SVL_GAME_FLAGS, instance)) {
     std::printf("Error initializing KWF\n");

@@ -22,6 +22,7 @@
 #include "kwf/gui.h"
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
+#include "kwf/sound.h"
 #include "kwf/view.h"
 
 namespace {
@@ -31,6 +32,14 @@ constexpr int ATLAS_SIZE = 1024;
 constexpr int PRIMITIVE_VERTICES = 1024;
 constexpr double DEFAULT_BPM = 120.0;
 constexpr double BOARD_UNITS_PER_BEAT_AT_120 = 16.0;
+// The clock's drift from the music is smoothed over about this many ticks: the mixer's
+// count moves in steps of a mixer pass (more than a tick), which must not read as drift.
+constexpr double DRIFT_SMOOTHING_TICKS = 12.0;
+// Drift, in ticks, that the clock corrects.
+constexpr double MAX_DRIFT_TICKS = 1.0;
+constexpr float HIT_CLICK_PAN = -1.0f;  // all left: the right channel keeps the music alone
+// Quiet enough that the clicks of several hits in one mixer pass add up without clipping.
+constexpr float HIT_CLICK_GAIN = 0.25f;
 
 // In the order of the record's fields.
 constexpr std::array<const char *, TEXTURE_COUNT> texture_file = {
@@ -120,6 +129,8 @@ void release_game_media(SVL_GAME *game) {
   game->atlas = nullptr;
   kwf_destroy_gui(game->pause_menu);
   game->pause_menu = nullptr;
+  if (game->hit_click) al_destroy_sample(game->hit_click);
+  game->hit_click = nullptr;
 }
 
 bool audio_device_up() { return (kwf_flags & KWF_WANT_AUDIO) != 0; }
@@ -251,6 +262,48 @@ void svl_game_start_clock(SVL_GAME *game, double first_stream_length) {
   game->paused = 0;
 }
 
+namespace {
+
+void judge_tick(SVL_GAME *game, unsigned guitar_down) {
+  SVL_PLAYER_REPORT report = svl_game_judge(game, guitar_down);
+  if (game->hit_click && report.hit_grade != SVL_GRADE_NONE && !report.regraded)
+    kwf_play_sample(game->hit_click, HIT_CLICK_GAIN, HIT_CLICK_PAN, 1.0f);
+}
+
+void advance_clock(SVL_GAME *game) {
+  int old_position = game->position++;
+  if (game->rewind_position < old_position - (SVL_GAME_REWIND_TICKS - 1)) game->rewind_position++;
+}
+
+// How far the clock moves this tick: 1, or 0 / 2 to close on the music. A tick at a time
+// rather than a jump: the board never leaps over notes nor runs back over notes already
+// judged, and a clock ahead of music that stalled stands still as the music did. The
+// skipped-over tick is still judged, so no note due on it goes by unseen.
+int clock_steps(SVL_GAME *game) {
+  if (!game->song_audio->playing) {
+    game->audio_drift = 0.0;
+    return 1;
+  }
+  // Unknown for a moment (the music about to start, or a stream run dry): once it is
+  // known again, the drift it shows is caught up then.
+  double heard = svl_get_song_audio_played_position(game->song_audio);
+  if (heard < 0.0) return 1;
+  double drift = game->position - heard * SVL_TICKS_PER_SECOND;
+  game->audio_drift += (drift - game->audio_drift) / DRIFT_SMOOTHING_TICKS;
+  // The correction is counted at once, so that the smoothing does not repeat it.
+  if (game->audio_drift > MAX_DRIFT_TICKS) {
+    game->audio_drift -= 1.0;
+    return 0;
+  }
+  if (game->audio_drift < -MAX_DRIFT_TICKS) {
+    game->audio_drift += 1.0;
+    return 2;
+  }
+  return 1;
+}
+
+}  // namespace
+
 SVL_PLAYER_REPORT svl_game_judge(SVL_GAME *game, unsigned guitar_down) {
   SVL_PLAYER *player = &game->player[0];
   SVL_SONG_TRACK *track = svl_get_player_track(game->song, player);
@@ -265,7 +318,7 @@ SVL_PLAYER_REPORT svl_game_judge(SVL_GAME *game, unsigned guitar_down) {
 }
 
 void svl_game_play_tick(SVL_GAME *game, unsigned guitar_down) {
-  svl_game_judge(game, guitar_down);
+  judge_tick(game, guitar_down);
   apply_speed_keys(game);
 
   if (song_is_over(game)) {
@@ -285,8 +338,12 @@ void svl_game_play_tick(SVL_GAME *game, unsigned guitar_down) {
     svl_play_song_audio(game->song_audio);
   }
 
-  int old_position = game->position++;
-  if (game->rewind_position < old_position - (SVL_GAME_REWIND_TICKS - 1)) game->rewind_position++;
+  int steps = clock_steps(game);
+  if (steps == 2 && !game->done) {
+    advance_clock(game);
+    judge_tick(game, guitar_down);
+  }
+  if (steps > 0) advance_clock(game);
 }
 
 void svl_game_logic(SVL_GAME *game) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
 
 #include "game/controller.h"
 #include "game/song.h"
@@ -46,6 +47,11 @@ struct SVL_GAME {
   unsigned char autoplay; // the bot plays: its scores are neither stored nor uploaded
   int av_delay;           // ticks the player hears and sees late
   double speed;           // board units per tick
+  double audio_drift;     // ticks the clock runs ahead of the music, smoothed (while it plays)
+  // Measuring runs only, null for players: when set (owned), played in the left channel
+  // only at every hit the first player makes, so a recording of the output holds the
+  // moment each note was judged beside the (centred) music.
+  ALLEGRO_SAMPLE *hit_click;
 };
 
 // Board units a tick below which the speed keys do not slow the board.
@@ -84,6 +90,9 @@ SVL_PLAYER_REPORT svl_game_judge(SVL_GAME *game, unsigned guitar_down);
 // the song's time over: audio stopped, statistics computed, `done` set), the start of
 // the song audio once the clock reaches 0 (seeked to the clock when a long song delay
 // puts the first beat after 0; only with an audio device), and the clock's advance.
+// While the music plays the clock follows it: when it has drifted more than a tick from
+// where the mixer stands in the song, it stands still for a tick or takes two (judging
+// the tick it passes), until they agree again. Without audio it advances a tick a tick.
 // Needs a started game (song and song audio set).
 void svl_game_play_tick(SVL_GAME *game, unsigned guitar_down);
 

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   liballegro5-dev liballegro-audio5-dev liballegro-acodec5-dev liballegro-image5-dev
   liballegro-ttf5-dev liballegro-dialog5-dev libcurl4-openssl-dev libvorbis-dev libx11-dev
+  libsoundtouch-dev
   fonts-comfortaa
   # the score server
   libcpp-httplib-dev libsqlite3-dev libpq-dev

@@ -125,6 +125,66 @@ TEST_F(SongAudioTest, StopSeekAndStartPlaysEveryStemFromTheNewPosition) {
   }
 }
 
+// The clock the board follows: where the mixer stands in the song, from where play
+// started, after a seek while playing once the old buffers are heard, and nothing while
+// stopped.
+TEST_F(SongAudioTest, PlayedPositionCountsWhatTheMixerTookFromWherePlayStarted) {
+  load_stems({0, 1}, 16.0);
+  EXPECT_LT(svl_get_song_audio_played_position(audio), 0.0) << "nothing is heard before the start";
+  svl_set_song_audio_position(audio, 12.5);
+  ASSERT_TRUE(svl_set_song_audio_playing(audio, true));
+  double started = al_get_time();
+  ASSERT_TRUE(wait_until_played(audio));
+  al_rest(0.5);
+  double heard = svl_get_song_audio_played_position(audio), elapsed = al_get_time() - started;
+  EXPECT_GT(heard, 12.5 + 0.3);
+  EXPECT_LE(heard, 12.5 + elapsed + 0.1) << "the mixer takes the song at its own pace";
+  EXPECT_LT(heard, svl_get_song_audio_position(audio)) << "the decoders read ahead of it";
+
+  // While playing: what the decoders had read before is heard first (at most the
+  // buffers' 0.37 s), then the song from 3 s on.
+  svl_set_song_audio_position(audio, 3.0);
+  started = al_get_time();
+  al_rest(1.0);
+  heard = svl_get_song_audio_played_position(audio), elapsed = al_get_time() - started;
+  EXPECT_GT(heard, 3.0 + elapsed - 0.5);
+  EXPECT_LE(heard, 3.0 + elapsed + 0.1);
+
+  ASSERT_TRUE(svl_set_song_audio_playing(audio, false));
+  EXPECT_LT(svl_get_song_audio_played_position(audio), 0.0);
+}
+
+// At half speed the stems play stretched, but every position is still song time: half
+// a second of the song a second heard.
+TEST_F(SongAudioTest, HalfSpeedKeepsSongTime) {
+  load_stems({0, 1}, 10.0);
+  svl_set_song_audio_stream_gain(audio, 1, 0.0f);
+  svl_set_song_audio_position(audio, 2.0);
+  ASSERT_TRUE(svl_set_song_audio_speed(audio, 0.5));
+  EXPECT_EQ(audio->speed, 0.5);
+  EXPECT_EQ(audio->stream_count, 2);
+  EXPECT_NEAR(svl_get_song_audio_length(audio), 10.0, 0.01);
+  EXPECT_EQ(al_get_audio_stream_gain(audio->stream[1]), 0.0f) << "a silenced instrument stays silent";
+
+  ASSERT_TRUE(svl_set_song_audio_playing(audio, true));
+  EXPECT_FALSE(svl_set_song_audio_speed(audio, 1.0)) << "not while playing";
+  double started = al_get_time();
+  ASSERT_TRUE(wait_until_played(audio));
+  al_rest(1.0);
+  double heard = svl_get_song_audio_played_position(audio), elapsed = al_get_time() - started;
+  EXPECT_GT(heard, 2.0 + 0.5 * (elapsed - 0.4));
+  EXPECT_LE(heard, 2.0 + 0.5 * elapsed + 0.05);
+  EXPECT_TRUE(stream_positions_agree(audio));
+
+  ASSERT_TRUE(svl_set_song_audio_playing(audio, false));
+  for (double speed : {0.4, 1.01, 0.0}) EXPECT_FALSE(svl_set_song_audio_speed(audio, speed)) << speed;
+  EXPECT_EQ(audio->speed, 0.5);
+  double position = svl_get_song_audio_position(audio);
+  ASSERT_TRUE(svl_set_song_audio_speed(audio, 1.0));
+  EXPECT_EQ(audio->stretched[0], nullptr) << "full speed plays the files as they are";
+  EXPECT_NEAR(svl_get_song_audio_position(audio), position, 0.5) << "the position is kept";
+}
+
 TEST_F(SongAudioTest, StartingTwiceKeepsPlayingWithoutRestarting) {
   load_stems({0, 1}, 6.0);
   ASSERT_TRUE(svl_set_song_audio_playing(audio, true));

@@ -5,6 +5,7 @@
 // missing texture, and a display re-created in the middle of a song.
 #include "game/state_game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "kwf/kwf.h"
 #include "kwf/resource.h"
 #include "midi/io_allegro.h"
+#include "tests/support/case_name.h"
 #include "tests/support/kwf_canvas.h"
 #include "tests/support/kwf_session.h"
 #include "tests/support/picture_missing_install.h"
@@ -36,8 +38,14 @@ constexpr double SONG_SECONDS = 30.0;
 // the decoders fill their buffers at once (far less than the seconds told apart here).
 constexpr double DECODER_AHEAD = 0.5;
 
+// Where the music stands while a test runs: set before each tick, read by the game
+// through the song audio's position source in place of the mixer's count.
+double test_music_seconds = 0.0;
+double test_music_position(const SVL_SONG_AUDIO *) { return test_music_seconds; }
+
 struct GameScreen : ::testing::Test {
   std::unique_ptr<KWF_SESSION> session;
+  bool music_keeps_to_the_clock = true;
   SVL_INSTANCE *instance = nullptr;
   SVL_GAME *game = nullptr;
   std::string folder;
@@ -79,10 +87,16 @@ struct GameScreen : ::testing::Test {
     player->difficulty = TEST_SONG_DIFFICULTY;
     bool started = game->song && svl_game_initialize(game, path, instance);
     al_destroy_path(path);
+    if (started) game->song_audio->position_source = test_music_position;
     return started;
   }
 
-  void tick() { svl_game_logic(game); }
+  // The real music plays, but these ticks run faster than time: unless a test says
+  // otherwise, the clock follows music that keeps to it.
+  void tick() {
+    if (music_keeps_to_the_clock) test_music_seconds = game->position / 60.0;
+    svl_game_logic(game);
+  }
   void tick_until(int position) {
     while (game->position < position && !game->done) tick();
   }
@@ -284,6 +298,92 @@ TEST_F(GameScreen, MissingTextureFailsTheStartAndReleasesEverything) {
   EXPECT_EQ(game->song_audio, nullptr);
   EXPECT_NE(game->song, nullptr) << "the chart stays the caller's";
 }
+
+// Where the music stands, in ticks since the test took over, after `tick` ticks of play
+// (negative: it cannot be read).
+struct MUSIC_COURSE {
+  const char *name;
+  double (*music)(int tick);
+  int min_holds, max_holds;      // ticks the clock is expected to stand still
+  int min_doubles, max_doubles;  // ticks it is expected to take two steps
+};
+void PrintTo(const MUSIC_COURSE &c, std::ostream *out) { *out << c.name; }
+
+// 735 samples a tick at 44100 Hz; a mixer pass takes 1024 at once.
+double in_mixer_passes(int tick) { return std::ceil(tick * 735.0 / 1024.0) * 1024.0 / 735.0; }
+
+constexpr int DRIFT_TICK = 80;    // where the music goes wrong: the clock then passes a note (tick 90)
+constexpr int DRIFT_TICKS = 12;   // by this much (a fifth of a second)
+constexpr int CLOCK_TEST_TICKS = 400;
+
+struct GameClock : GameScreen, ::testing::WithParamInterface<MUSIC_COURSE> {};
+
+// The bot plays while the music follows a course; the clock must end on the music with
+// only the corrections the course calls for, never run back, and every note still be
+// judged Perfect (a tick the clock passed over is still judged).
+TEST_P(GameClock, FollowsTheMusic) {
+  const MUSIC_COURSE &course = GetParam();
+  ASSERT_TRUE(start(test_song_notes_every_beat(20)));
+  game->autoplay = 1;
+  tick_until(1);
+  ASSERT_TRUE(game->song_audio->playing);
+  music_keeps_to_the_clock = false;
+  int start = game->position, holds = 0, doubles = 0, worst_late_drift = 0;
+  for (int tick = 0; tick < CLOCK_TEST_TICKS; tick++) {
+    double music = course.music(tick);
+    test_music_seconds = music < 0.0 ? -1.0 : (start + music) / 60.0;
+    int before = game->position;
+    this->tick();
+    int step = game->position - before;
+    ASSERT_GE(step, 0) << "the clock ran back on tick " << tick;
+    ASSERT_LE(step, 2) << "the clock leapt on tick " << tick;
+    holds += step == 0;
+    doubles += step == 2;
+    if (tick >= CLOCK_TEST_TICKS - 100) {
+      int drift = static_cast<int>(std::lround(game->position - (start + course.music(tick + 1))));
+      worst_late_drift = std::max(worst_late_drift, std::abs(drift));
+    }
+  }
+  EXPECT_GE(holds, course.min_holds);
+  EXPECT_LE(holds, course.max_holds);
+  EXPECT_GE(doubles, course.min_doubles);
+  EXPECT_LE(doubles, course.max_doubles);
+  EXPECT_LE(worst_late_drift, 1) << "the clock settled on the music";
+  const SVL_SONG_TRACK &list = game->song->track[TEST_SONG_TRACK][TEST_SONG_DIFFICULTY];
+  int judged = 0;
+  for (int i = 0; i < list.note_count; i++) {
+    if (list.notes[i]->start >= game->position - game->av_delay - SVL_HIT_WINDOW) continue;
+    judged++;
+    EXPECT_EQ(list.notes[i]->grade, SVL_GRADE_PERFECT) << "note " << i << " on the followed clock";
+  }
+  EXPECT_GE(judged, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Music, GameClock,
+    ::testing::Values(
+        // Nothing drifts: the clock moves a tick a tick, as it does with no audio.
+        MUSIC_COURSE{"OnTime", [](int tick) { return static_cast<double>(tick); }, 0, 0, 0, 0},
+        MUSIC_COURSE{"InMixerPasses", in_mixer_passes, 0, 0, 0, 0},
+        // The music stops for a fifth of a second (the sound server ran dry): the clock waits.
+        MUSIC_COURSE{"Stalls",
+                     [](int tick) {
+                       return static_cast<double>(tick < DRIFT_TICK ? tick : std::max(DRIFT_TICK, tick - DRIFT_TICKS));
+                     },
+                     DRIFT_TICKS - 1, DRIFT_TICKS, 0, 0},
+        // The stream runs dry, and where it stands cannot be read meanwhile: the clock
+        // runs on, then waits for the music once it can be read again.
+        MUSIC_COURSE{"RunsDryUnread",
+                     [](int tick) {
+                       if (tick >= DRIFT_TICK && tick < DRIFT_TICK + DRIFT_TICKS) return -1.0;
+                       return static_cast<double>(tick < DRIFT_TICK ? tick : tick - DRIFT_TICKS);
+                     },
+                     DRIFT_TICKS - 1, DRIFT_TICKS, 0, 0},
+        // The music runs ahead (the game's ticks fell behind): the clock catches up.
+        MUSIC_COURSE{"RunsAhead",
+                     [](int tick) { return static_cast<double>(tick < DRIFT_TICK ? tick : tick + DRIFT_TICKS); }, 0,
+                     0, DRIFT_TICKS - 1, DRIFT_TICKS}),
+    CASE_NAME());
 
 // A few points of the board and the heads-up text, read back from the display.
 std::vector<unsigned> board_pixels() {

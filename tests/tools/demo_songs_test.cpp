@@ -2,6 +2,7 @@
 // every track at every difficulty, the chart features the library should show, and
 // instrument stems whose note attacks sound where the chart puts the notes.
 #include <allegro5/allegro.h>
+#include <allegro5/allegro_audio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "midi/io_allegro.h"
 #include "tests/support/audio_probe.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_services.h"
 
 namespace {
 
@@ -275,6 +277,28 @@ TEST_F(DemoSongsTest, LibraryScanAndAudioSeeEveryDemoSong) {
     }
     svl_destroy_song_audio(audio);
   }
+}
+
+// The click beside the songs: what the framework's sound effects load, short, bright and
+// at full strength on its first sample, so the moment it marks is exact.
+TEST(DemoClick, IsAShortBrightTickFromItsFirstSample) {
+  REQUIRE_SOUND_SERVER();
+  ASSERT_TRUE(start_test_audio());
+  ALLEGRO_SAMPLE *click = al_load_sample((std::string(STRUMVALE_BUILD_DIR) + "/data/click.wav").c_str());
+  ASSERT_NE(click, nullptr);
+  ASSERT_EQ(al_get_sample_depth(click), ALLEGRO_AUDIO_DEPTH_INT16);
+  ASSERT_EQ(al_get_sample_channels(click), ALLEGRO_CHANNEL_CONF_1);
+  unsigned int rate = al_get_sample_frequency(click), length = al_get_sample_length(click);
+  const int16_t *samples = static_cast<const int16_t *>(al_get_sample_data(click));
+  EXPECT_LE(length, rate / 25) << "at most 40 ms: clicks a sixteenth apart stay apart";
+  int peak = 0, crossings = 0;
+  for (unsigned int i = 0; i < length; i++) peak = std::max(peak, std::abs(samples[i]));
+  for (unsigned int i = 1; i < length; i++) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+  EXPECT_GE(std::abs(samples[0]), peak * 9 / 10) << "full strength at once";
+  EXPECT_GT(peak, 16384) << "loud enough to hear over the music";
+  // Two crossings a cycle: a tone above 2 kHz, brighter than any demo-song note.
+  EXPECT_GT(crossings / 2.0 * rate / length, 2000.0);
+  al_destroy_sample(click);
 }
 
 }  // namespace

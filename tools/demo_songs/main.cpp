@@ -1,5 +1,6 @@
 // strumvale-demo-songs: composes the demo songs and writes them, one folder each, into
-// a collection folder of a song library: "song.ini", "notes.mid" and the four stems.
+// a collection folder of a song library: "song.ini", "notes.mid" and the four stems;
+// with --click FILE it writes the click sound instead.
 // Runs at build time; the same program always writes the same files.
 // Depends on the composer modules beside it, the MIDI toolkit's Allegro file driver.
 #include <allegro5/allegro.h>
@@ -11,6 +12,7 @@
 
 #include "midi/io_allegro.h"
 #include "tools/demo_songs/chart_writer.h"
+#include "tools/demo_songs/click.h"
 #include "tools/demo_songs/score.h"
 #include "tools/demo_songs/synth.h"
 #include "tools/demo_songs/vorbis_writer.h"
@@ -47,9 +49,14 @@ bool write_song(const std::string &collection, const SCORE &score) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2) {
-    std::printf("usage: strumvale-demo-songs SONG_LIBRARY_FOLDER\n");
+  if (argc < 2 || (std::string(argv[1]) == "--click" && argc < 3)) {
+    std::printf("usage: strumvale-demo-songs SONG_LIBRARY_FOLDER | strumvale-demo-songs --click FILE\n");
     return 2;
+  }
+  if (std::string(argv[1]) == "--click") {
+    if (write_wav(argv[2], render_click(), CLICK_SAMPLE_RATE)) return 0;
+    std::printf("strumvale-demo-songs: could not write %s\n", argv[2]);
+    return 1;
   }
   if (!al_init()) {
     std::printf("strumvale-demo-songs: could not start Allegro\n");
