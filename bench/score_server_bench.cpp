@@ -20,9 +20,15 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sqlite3.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "net/kwnet.h"
@@ -46,6 +52,11 @@ struct SETTINGS {
   double seconds = 3.0;
   int clients = 8;
   std::vector<int> stored;  // scores stored for each round (default 10,000 and 1,000,000)
+  std::vector<std::string> server = built_score_server();  // the program measured
+  bool held = false;        // measure held connections instead of plain throughput
+  int slow = 1000, idle = 5000;
+  double held_seconds = 30.0;
+  int normal_clients = 1;
 };
 
 // One measured run.
@@ -176,7 +187,8 @@ void bench_server(const SETTINGS &settings, const char *store, const std::string
                   int stored) {
   SCORE_SERVER_PROCESS server;
   if (!start_score_server(&server, {"--db", location, "--rate-limit", "0", "--threads",
-                                    std::to_string(SERVER_THREADS)})) {
+                                    std::to_string(SERVER_THREADS)},
+                          settings.server)) {
     std::fprintf(stderr, "cannot start the server: %s%s\n", server.run.out.c_str(),
                  server.run.err.c_str());
     return;
@@ -191,6 +203,163 @@ void bench_server(const SETTINGS &settings, const char *store, const std::string
   print(store, stored, "query", "new-connection", new_connections(settings, server.port, query));
   print(store, stored, "upload", "kept-alive", kept_alive(settings, server.port, upload));
   print(store, stored, "upload", "new-connection", new_connections(settings, server.port, upload));
+  stop_score_server(&server, SIGTERM);
+}
+
+// Held connections: while `slow` clients send a request header one byte a second and
+// `idle` connections send nothing (each opened again whenever the server closes it, as an
+// attacker would), normal clients query through the game's own client.
+struct HELD_CONNECTION {
+  int fd = -1;
+  bool slow = false;
+  bool connected = false;
+  size_t sent = 0;        // header bytes sent
+  double opened = 0;      // seconds on the attack's clock
+  double next_byte = 0;
+};
+
+struct HELD_FIGURES {
+  long reopened = 0;                 // connections the server closed
+  double longest_slow = 0;           // seconds the server kept a slow client, at most
+  double longest_idle = 0;
+  int slow_open = 0, idle_open = 0;  // connected at the end
+};
+
+// A header that never ends: a real request line, then one header line growing forever.
+char slow_header_byte(size_t at) {
+  static const std::string start = query_target("/", 0) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+  return at < start.size() ? start[at] : 'a';
+}
+
+double seconds_since(CLOCK::time_point start) {
+  return std::chrono::duration<double>(CLOCK::now() - start).count();
+}
+
+void open_held(int epoll_fd, int port, HELD_CONNECTION &held, size_t index, double now) {
+  held.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  connect(held.fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP;
+  event.data.u64 = index;
+  epoll_ctl(epoll_fd, EPOLL_CTL_ADD, held.fd, &event);
+  held.connected = false;
+  held.sent = 0;
+  held.opened = now;
+  held.next_byte = now + static_cast<double>(index % 1000) / 1000.0;
+}
+
+void close_held(HELD_CONNECTION &held, HELD_FIGURES &figures, double now) {
+  double kept = now - held.opened;
+  double &longest = held.slow ? figures.longest_slow : figures.longest_idle;
+  longest = std::max(longest, kept);
+  close(held.fd);
+  held.fd = -1;
+  figures.reopened++;
+}
+
+// Holds the connections until stop is set.
+HELD_FIGURES hold_connections(int port, int slow, int idle, const std::atomic<bool> &stop) {
+  int epoll_fd = epoll_create1(0);
+  std::vector<HELD_CONNECTION> held(static_cast<size_t>(slow + idle));
+  auto start = CLOCK::now();
+  for (size_t i = 0; i < held.size(); i++) {
+    held[i].slow = i < static_cast<size_t>(slow);
+    open_held(epoll_fd, port, held[i], i, 0);
+  }
+  HELD_FIGURES figures;
+  std::vector<epoll_event> events(1024);
+  char drain[4096];
+  while (!stop) {
+    int ready = epoll_wait(epoll_fd, events.data(), static_cast<int>(events.size()), 10);
+    double now = seconds_since(start);
+    for (int e = 0; e < ready; e++) {
+      HELD_CONNECTION &connection = held[events[e].data.u64];
+      bool closed = (events[e].events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) != 0;
+      if (!closed && (events[e].events & EPOLLIN)) {
+        ssize_t got = recv(connection.fd, drain, sizeof drain, 0);
+        closed = got == 0 || (got < 0 && errno != EAGAIN);
+      }
+      if (closed) {
+        close_held(connection, figures, now);
+        open_held(epoll_fd, port, connection, events[e].data.u64, now);
+      } else if (!connection.connected && (events[e].events & EPOLLOUT)) {
+        connection.connected = true;
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP;
+        event.data.u64 = events[e].data.u64;
+        epoll_ctl(epoll_fd, EPOLL_CTL_MOD, connection.fd, &event);
+      }
+    }
+    for (size_t i = 0; i < static_cast<size_t>(slow); i++) {
+      HELD_CONNECTION &connection = held[i];
+      if (!connection.connected || connection.next_byte > now) continue;
+      char byte = slow_header_byte(connection.sent);
+      if (send(connection.fd, &byte, 1, MSG_NOSIGNAL) == 1) {
+        connection.sent++;
+        connection.next_byte += 1.0;
+      }
+    }
+  }
+  for (const HELD_CONNECTION &connection : held) {
+    if (!connection.connected) continue;
+    (connection.slow ? figures.slow_open : figures.idle_open)++;
+  }
+  for (HELD_CONNECTION &connection : held) close(connection.fd);
+  close(epoll_fd);
+  return figures;
+}
+
+// The resident memory of a process in kB (VmRSS), 0 when it cannot be read.
+long resident_kb(pid_t pid) {
+  std::string status = read_test_file("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}
+
+// Normal top-ten queries while the connections are held, beside the server's memory.
+void bench_held(const SETTINGS &settings, const char *store, const std::string &location,
+                int stored) {
+  SCORE_SERVER_PROCESS server;
+  if (!start_score_server(&server, {"--db", location, "--rate-limit", "0", "--threads",
+                                    std::to_string(SERVER_THREADS)},
+                          settings.server)) {
+    std::fprintf(stderr, "cannot start the server: %s%s\n", server.run.out.c_str(),
+                 server.run.err.c_str());
+    return;
+  }
+  std::atomic<bool> stop{false};
+  HELD_FIGURES held;
+  std::thread holder([&] { held = hold_connections(server.port, settings.slow, settings.idle, stop); });
+  long peak_kb = 0;
+  std::thread sampler([&] {
+    while (!stop) {
+      peak_kb = std::max(peak_kb, resident_kb(server.run.pid));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  // Every held connection is open (or waiting to be) before the measurement starts.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  SETTINGS normal = settings;
+  normal.clients = settings.normal_clients;
+  normal.seconds = settings.held_seconds;
+  FIGURES figures = new_connections(normal, server.port, [](unsigned, std::mt19937 &random) {
+    return query_target("/", static_cast<int>(random() % BOARDS));
+  });
+  stop = true;
+  holder.join();
+  sampler.join();
+  std::printf("%-10s %9d  query  held           %9.0f/s  p50 %6.2f ms  p99 %6.2f ms  errors %ld"
+              "  | %d slow, %d idle held: %d and %d open at the end, %ld closed by the server"
+              " (a slow one after %.1f s at most, an idle one after %.1f s); server RSS peak"
+              " %.1f MB\n",
+              store, stored, figures.per_second, figures.p50_ms, figures.p99_ms,
+              figures.errors, settings.slow, settings.idle, held.slow_open, held.idle_open,
+              held.reopened, held.longest_slow, held.longest_idle, peak_kb / 1024.0);
+  std::fflush(stdout);
   stop_score_server(&server, SIGTERM);
 }
 
@@ -254,28 +423,51 @@ void bench_floor(const SETTINGS &settings, const std::string &path, int stored) 
 int main(int argc, char **argv) {
   if (argc == 3 && std::strcmp(argv[1], "--floor-server") == 0) return run_floor_server(argv[2]);
   SETTINGS settings;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--postgresql") == 0) settings.postgresql = argv[i + 1];
-    if (std::strcmp(argv[i], "--seconds") == 0) settings.seconds = std::atof(argv[i + 1]);
-    if (std::strcmp(argv[i], "--clients") == 0) settings.clients = std::atoi(argv[i + 1]);
-    if (std::strcmp(argv[i], "--stored") == 0) settings.stored.push_back(std::atoi(argv[i + 1]));
+  for (int i = 1; i < argc; i++) {
+    std::string option = argv[i];
+    if (option == "--held") {
+      settings.held = true;
+      continue;
+    }
+    const char *value = i + 1 < argc ? argv[++i] : "";
+    if (option == "--postgresql") settings.postgresql = value;
+    if (option == "--seconds") settings.seconds = std::atof(value);
+    if (option == "--clients") settings.clients = std::atoi(value);
+    if (option == "--stored") settings.stored.push_back(std::atoi(value));
+    if (option == "--server") settings.server = {value};
+    if (option == "--slow") settings.slow = std::atoi(value);
+    if (option == "--idle") settings.idle = std::atoi(value);
+    if (option == "--held-seconds") settings.held_seconds = std::atof(value);
   }
-  if (settings.stored.empty()) settings.stored = {10000, 1000000};
+  if (settings.stored.empty()) settings.stored = settings.held ? std::vector<int>{10000}
+                                                               : std::vector<int>{10000, 1000000};
   std::signal(SIGPIPE, SIG_IGN);
+  // Thousands of held connections need as many descriptors here and in the server.
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                  ("strumvale-score-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::printf("%d clients, %.1f s a measurement, %d server threads, scores over %d boards\n",
-              settings.clients, settings.seconds, SERVER_THREADS, BOARDS);
+  if (settings.held)
+    std::printf("%d slow and %d idle connections held, %d normal client(s) for %.0f s, %d server"
+                " threads\n",
+                settings.slow, settings.idle, settings.normal_clients, settings.held_seconds,
+                SERVER_THREADS);
+  else
+    std::printf("%d clients, %.1f s a measurement, %d server threads, scores over %d boards\n",
+                settings.clients, settings.seconds, SERVER_THREADS, BOARDS);
   for (int stored : settings.stored) {
     std::string path = (folder / ("scores-" + std::to_string(stored) + ".db")).string();
     if (!seed_sqlite(path, stored)) return 1;
-    bench_floor(settings, path, stored);
-    bench_server(settings, "SQLite", "sqlite:" + path, stored);
+    auto bench = settings.held ? bench_held : bench_server;
+    if (!settings.held) bench_floor(settings, path, stored);
+    bench(settings, "SQLite", "sqlite:" + path, stored);
     if (settings.postgresql.empty()) continue;
     if (!seed_postgresql(settings.postgresql, stored)) return 1;
-    bench_server(settings, "PostgreSQL", settings.postgresql, stored);
+    bench(settings, "PostgreSQL", settings.postgresql, stored);
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -25,10 +25,16 @@ std::string unique_test_game(const std::string &stem) {
 
 }  // namespace
 
-bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::string> &args) {
-  std::vector<std::string> all = args;
+std::vector<std::string> built_score_server(void) {
+  return {built_program("strumvale-score-server")};
+}
+
+bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::string> &args,
+                        const std::vector<std::string> &command) {
+  std::vector<std::string> all(command.begin() + 1, command.end());
+  all.insert(all.end(), args.begin(), args.end());
   all.insert(all.end(), {"--host", "127.0.0.1", "--port", "0"});
-  server->run = start_program(built_program("strumvale-score-server"), all);
+  server->run = start_program(command.front(), all);
   if (server->run.pid <= 0) return false;
   const std::string said = "listening on http://127.0.0.1:";
   for (int waited = 0; waited < 3000; waited++) {

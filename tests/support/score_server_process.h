@@ -16,9 +16,13 @@ struct SCORE_SERVER_PROCESS {
   std::string base_url;  // "http://127.0.0.1:PORT/prefix/", as the game's setting holds it
 };
 
-// Starts the server with args plus a free loopback port, and waits (up to 30 s) until it
-// says where it listens. False when it ended or never said so (its output is in run).
-bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::string> &args);
+// The built server, as the command start_score_server runs by default.
+std::vector<std::string> built_score_server(void);
+// Starts command (the server program, or a program that runs it, with their first
+// arguments) with args plus a free loopback port, and waits (up to 30 s) until it says
+// where it listens. False when it ended or never said so (its output is in run).
+bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::string> &args,
+                        const std::vector<std::string> &command = built_score_server());
 // Sends signal_number (SIGTERM: a clean stop, SIGKILL: a crash) and waits for the end.
 void stop_score_server(SCORE_SERVER_PROCESS *server, int signal_number);
 
