@@ -37,6 +37,7 @@
 #include "server/store_sql.h"
 #include "tests/support/run_program.h"
 #include "tests/support/score_server_process.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -418,10 +419,50 @@ void bench_floor(const SETTINGS &settings, const std::string &path, int stored) 
   stop_score_server(&floor, SIGTERM);
 }
 
+// The game's client in a process of its own: one query to url, then its peak memory.
+int run_client_fetch(const char *url) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  auto started = CLOCK::now();
+  KWNET_DATA *data = kwnet_get_data(url, nullptr);
+  double seconds = seconds_since(started);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%s after %.1f s, peak RSS %.1f MB\n", data ? "answered" : "failed", seconds,
+              usage.ru_maxrss / 1024.0);
+  kwnet_destroy_data(data);
+  return 0;
+}
+
+// The client's peak memory for a top-ten reply and for replies that never end.
+void bench_client_memory() {
+  std::string board = "leaderboard\r\n\r\n";
+  for (int i = 0; i < 10; i++)
+    board += " name: player" + std::to_string(i) + "\r\n score: 1000\r\n extra: \r\n\r\n";
+  const std::string endless_head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nleaderboard\r\n";
+  const std::pair<const char *, SCRIPTED_REPLY> replies[] = {
+      {"top ten", {http_reply(board)}},
+      {"endless, 64 kB pieces", {endless_head, 65536, 0, true}},
+      {"endless, stated 2 GB", {"HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n", 65536, 0, true}},
+      {"a byte a second", {http_reply(board), 1, 1000}},
+  };
+  for (const auto &[what, reply] : replies) {
+    SCRIPTED_HTTP_SERVER server(reply);
+    PROGRAM_RUN run = run_program(built_program("score_server_bench"),
+                                  {"--client-fetch", server.url("/")}, 60);
+    std::printf("client  %-22s %s", what, run.out.empty() ? "(no output)\n" : run.out.c_str());
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc == 3 && std::strcmp(argv[1], "--floor-server") == 0) return run_floor_server(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--client-fetch") == 0) return run_client_fetch(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--client-memory") == 0) {
+    bench_client_memory();
+    return 0;
+  }
   SETTINGS settings;
   for (int i = 1; i < argc; i++) {
     std::string option = argv[i];
