@@ -228,7 +228,8 @@ struct HELD_FIGURES {
 
 // A header that never ends: a real request line, then one header line growing forever.
 char slow_header_byte(size_t at) {
-  static const std::string start = query_target("/", 0) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+  static const std::string start =
+      "GET " + query_target("/", 0) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
   return at < start.size() ? start[at] : 'a';
 }
 

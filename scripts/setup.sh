@@ -9,7 +9,9 @@ packages=(
   liballegro-ttf5-dev liballegro-dialog5-dev libcurl4-openssl-dev libvorbis-dev libx11-dev
   fonts-comfortaa
   # the score server
-  libcpp-httplib-dev libsqlite3-dev libpq-dev
+  libboost-dev libsqlite3-dev libpq-dev
+  # its load program's floor
+  libcpp-httplib-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool pulseaudio sox python3 fretsonfire-songs-sectoid tesseract-ocr postgresql
