@@ -5,16 +5,21 @@
 // only, so a client sending a byte every few seconds would hold its connection forever.
 #include "server/http.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -45,8 +50,11 @@ struct SCORE_HTTP {
 
   SCORE_SERVER *server;
   SCORE_HTTP_SETTINGS settings;
+  // A loop thread per core, so that one thread the system puts aside stalls no one; each
+  // connection's work stays in order on a strand of its own.
+  int loop_threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // Destroyed last: the connections that pending work still holds need it to close.
-  asio::io_context events{1};
+  asio::io_context events{loop_threads};
   tcp::acceptor acceptor{events};
   asio::steady_timer accept_pause{events};
   asio::thread_pool workers;
@@ -152,11 +160,12 @@ void answer(CONNECTION_PTR connection) {
   bool keep_alive = message.keep_alive();
   connection->stream.expires_never();
   SCORE_HTTP *front = connection->front;
-  asio::post(front->workers, [front, connection = std::move(connection),
+  auto strand = connection->stream.get_executor();
+  asio::post(front->workers, [front, strand, connection = std::move(connection),
                               request = std::move(request), version, keep_alive]() mutable {
     SCORE_RESPONSE response = score_handle_request(front->server, request, seconds_now());
-    asio::post(front->events, [connection = std::move(connection),
-                               response = std::move(response), version, keep_alive]() mutable {
+    asio::post(strand, [connection = std::move(connection), response = std::move(response),
+                        version, keep_alive]() mutable {
       send_reply(std::move(connection), std::move(response), version, keep_alive);
     });
   });
@@ -197,7 +206,8 @@ void start_connection(SCORE_HTTP *front, tcp::socket socket) {
 }
 
 void accept_next(SCORE_HTTP *front) {
-  front->acceptor.async_accept([front](beast::error_code error, tcp::socket socket) {
+  front->acceptor.async_accept(asio::make_strand(front->events),
+                               [front](beast::error_code error, tcp::socket socket) {
     if (error == asio::error::operation_aborted) return;
     if (error) {
       front->accept_pause.expires_after(ACCEPT_PAUSE);
@@ -243,13 +253,27 @@ int score_bind_http(SCORE_HTTP *front, const std::string &host, int port) {
 
 bool score_run_http(SCORE_HTTP *front) {
   if (!front->acceptor.is_open()) return false;
+  // A loop thread that fails stops the others, and the server ends.
+  std::atomic<bool> served{true};
+  auto run = [front, &served] {
+    try {
+      front->events.run();
+    } catch (const std::exception &) {
+      served = false;  // memory ran out in the loop
+      front->events.stop();
+    }
+  };
+  accept_next(front);
+  std::vector<std::thread> more_loops;
   try {
-    accept_next(front);
-    front->events.run();
-    return true;
+    for (int i = 1; i < front->loop_threads; i++) more_loops.emplace_back(run);
   } catch (const std::exception &) {
-    return false;  // memory ran out in the loop
+    front->events.stop();
+    served = false;
   }
+  run();
+  for (std::thread &loop : more_loops) loop.join();
+  return served.load();
 }
 
 void score_stop_http(SCORE_HTTP *front) { front->events.stop(); }

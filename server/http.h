@@ -1,9 +1,9 @@
-// The HTTP front of the score server: one event loop thread holds every connection, so a
-// waiting client costs a few kilobytes and never a thread; each connection is bounded in
-// time (a deadline for a whole request, a keep-alive time-out, a write time-out) and in
-// size (header and body limits). Requests are answered in the order they arrive on a
-// connection, pipelined ones included; score_handle_request runs on a pool of worker
-// threads, since storage calls block.
+// The HTTP front of the score server: an event loop (a thread per core) holds every
+// connection, so a waiting client costs a few kilobytes and never a thread; each
+// connection is bounded in time (a deadline for a whole request, a keep-alive time-out, a
+// write time-out) and in size (header and body limits). Requests are answered in the
+// order they arrive on a connection, pipelined ones included; score_handle_request runs
+// on a pool of worker threads, since storage calls block.
 #pragma once
 #include <cstddef>
 #include <string>
