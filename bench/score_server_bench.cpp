@@ -227,25 +227,33 @@ bool seed_postgresql(const std::string &location, int stored) {
   return seeded;
 }
 
+std::string random_query(unsigned, std::mt19937 &random) {
+  return query_target("/", static_cast<int>(random() % BOARDS));
+}
+
+// The measured server on one store, without a rate limit; false (said on standard
+// error) when it does not start.
+bool start_measured_server(const SETTINGS &settings, const std::string &location,
+                           SCORE_SERVER_PROCESS *server) {
+  if (start_score_server(server, {"--db", location, "--rate-limit", "0", "--threads",
+                                  std::to_string(SERVER_THREADS)},
+                         settings.server))
+    return true;
+  std::fprintf(stderr, "cannot start the server: %s%s\n", server->run.out.c_str(),
+               server->run.err.c_str());
+  return false;
+}
+
 // Queries and uploads against strumvale-score-server on one store.
 void bench_server(const SETTINGS &settings, const char *store, const std::string &location,
                   int stored) {
   SCORE_SERVER_PROCESS server;
-  if (!start_score_server(&server, {"--db", location, "--rate-limit", "0", "--threads",
-                                    std::to_string(SERVER_THREADS)},
-                          settings.server)) {
-    std::fprintf(stderr, "cannot start the server: %s%s\n", server.run.out.c_str(),
-                 server.run.err.c_str());
-    return;
-  }
-  auto query = [](unsigned, std::mt19937 &random) {
-    return query_target("/", static_cast<int>(random() % BOARDS));
-  };
+  if (!start_measured_server(settings, location, &server)) return;
   auto upload = [](unsigned c, std::mt19937 &random) {
     return upload_target("/", static_cast<int>(random() % BOARDS), c, random() % 1000000);
   };
-  print(store, stored, "query", "kept-alive", kept_alive(settings, server, query));
-  print(store, stored, "query", "new-connection", new_connections(settings, server, query));
+  print(store, stored, "query", "kept-alive", kept_alive(settings, server, random_query));
+  print(store, stored, "query", "new-connection", new_connections(settings, server, random_query));
   print(store, stored, "upload", "kept-alive", kept_alive(settings, server, upload));
   print(store, stored, "upload", "new-connection", new_connections(settings, server, upload));
   stop_score_server(&server, SIGTERM);
@@ -370,13 +378,7 @@ long resident_kb(pid_t pid) {
 void bench_held(const SETTINGS &settings, const char *store, const std::string &location,
                 int stored) {
   SCORE_SERVER_PROCESS server;
-  if (!start_score_server(&server, {"--db", location, "--rate-limit", "0", "--threads",
-                                    std::to_string(SERVER_THREADS)},
-                          settings.server)) {
-    std::fprintf(stderr, "cannot start the server: %s%s\n", server.run.out.c_str(),
-                 server.run.err.c_str());
-    return;
-  }
+  if (!start_measured_server(settings, location, &server)) return;
   std::atomic<bool> stop{false};
   HELD_FIGURES held;
   std::thread holder([&] { held = hold_connections(server.port, settings.slow, settings.idle, stop); });
@@ -392,9 +394,7 @@ void bench_held(const SETTINGS &settings, const char *store, const std::string &
   SETTINGS normal = settings;
   normal.clients = settings.normal_clients;
   normal.seconds = settings.held_seconds;
-  FIGURES figures = new_connections(normal, server, [](unsigned, std::mt19937 &random) {
-    return query_target("/", static_cast<int>(random() % BOARDS));
-  });
+  FIGURES figures = new_connections(normal, server, random_query);
   stop = true;
   holder.join();
   sampler.join();
@@ -514,12 +514,9 @@ void bench_floor(const SETTINGS &settings, const char *library, const std::strin
     std::fprintf(stderr, "cannot start the %s floor: %s\n", library, floor.run.err.c_str());
     return;
   }
-  auto query = [](unsigned, std::mt19937 &random) {
-    return query_target("/", static_cast<int>(random() % BOARDS));
-  };
   std::string name = std::string("floor ") + library;
-  print(name.c_str(), stored, "query", "kept-alive", kept_alive(settings, floor, query));
-  print(name.c_str(), stored, "query", "new-connection", new_connections(settings, floor, query));
+  print(name.c_str(), stored, "query", "kept-alive", kept_alive(settings, floor, random_query));
+  print(name.c_str(), stored, "query", "new-connection", new_connections(settings, floor, random_query));
   stop_score_server(&floor, SIGTERM);
 }
 

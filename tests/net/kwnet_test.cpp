@@ -324,6 +324,14 @@ TEST_P(OddReplyTest, GivesNull) {
 
 std::string head_without_length() { return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"; }
 
+// A valid board reply padded with one more row, to one byte past the cap.
+std::string board_one_byte_too_long() {
+  std::string body = "leaderboard\r\n\r\n name: ann\r\n score: 1\r\n extra: ";
+  std::string end = "\r\n\r\n";
+  body += std::string(KWNET_REPLY_MAX + 1 - body.size() - end.size(), 'x') + end;
+  return body;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Replies, OddReplyTest,
     ::testing::Values(
@@ -335,40 +343,13 @@ INSTANTIATE_TEST_SUITE_P(
         ODD_CASE{"NeverEnds", {head_without_length() + "h\r\n", 65536, 10, true}},
         ODD_CASE{"AcceptsAndNeverAnswers", {"", 0, 0, false, true}},
         // A whole reply, one byte a second: it would take a minute and a half.
-        ODD_CASE{"DripsAByteASecond", {http_reply("ack"), 1, 1000}}),
-    CASE_NAME());
-
-// Regression: every reply byte was kept (up to 2 GB), so a server answering without end
-// grew the game by gigabytes. A reply past the cap is refused, whatever it says of its
-// length.
-struct CAP_CASE {
-  const char *name;
-  SCRIPTED_REPLY reply;
-};
-void PrintTo(const CAP_CASE &c, std::ostream *out) { *out << c.name; }
-
-class ReplyCapTest : public TransferTest, public ::testing::WithParamInterface<CAP_CASE> {};
-
-TEST_P(ReplyCapTest, ReplyPastTheCapGivesNull) {
-  SCRIPTED_HTTP_SERVER server(GetParam().reply);
-  TEXT_PTR text(kwnet_get_raw_data(server.url(QUERY_PATH).c_str(), nullptr));
-  EXPECT_EQ(text, nullptr);
-}
-
-// A valid board reply padded with one more row, to one byte past the cap.
-std::string board_one_byte_too_long() {
-  std::string body = "leaderboard\r\n\r\n name: ann\r\n score: 1\r\n extra: ";
-  std::string end = "\r\n\r\n";
-  body += std::string(KWNET_REPLY_MAX + 1 - body.size() - end.size(), 'x') + end;
-  return body;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ReplyCapTest,
-    ::testing::Values(
-        CAP_CASE{"OneByteTooLong", {http_reply(board_one_byte_too_long()), 4093}},
-        CAP_CASE{"EndlessWithoutLength", {head_without_length() + "h\r\n\r\n", 65536, 0, true}},
-        CAP_CASE{"StatesTwoGigabytes",
+        ODD_CASE{"DripsAByteASecond", {http_reply("ack"), 1, 1000}},
+        // Regression: every reply byte was kept (up to 2 GB), so a server answering
+        // without end grew the game by gigabytes. A reply past the cap is refused,
+        // whatever it says of its length.
+        ODD_CASE{"OneByteTooLong", {http_reply(board_one_byte_too_long()), 4093}},
+        ODD_CASE{"EndlessBoard", {head_without_length() + "h\r\n\r\n", 65536, 0, true}},
+        ODD_CASE{"StatesTwoGigabytes",
                  {"HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n", 65536, 0, true}}),
     CASE_NAME());
 
