@@ -2,11 +2,12 @@
 // arguments, performs it with libcurl (10 seconds at most), and parses the score
 // server's line-oriented reply into entries of named fields. Blocking; no Allegro.
 //
-// Reply text (at most KWNET_REPLY_MAX bytes), every line ending in CR LF: a header line, then blocks of field lines
-// (" name: value"), each block opened by an empty line, the last one closed by an empty
-// line; every entry gets as many field slots as the longest block has lines. "ack..." and
-// "Error..." are status replies without entries. A slot past a block's own lines is an
-// empty field: no name, no value (both ""), and no lookup ever matches it. Odd lines:
+// Reply text (at most KWNET_REPLY_MAX bytes), every line ending in CR LF: a header line,
+// then blocks of field lines (" name: value"), each block opened by an empty line, the
+// last one closed by an empty line; every entry gets as many field slots as the longest
+// block has lines. "ack..." and "Error..." are status replies without entries. A slot
+// past a block's own lines is an empty field: no name, no value (both ""), and no lookup
+// ever matches it. Odd lines:
 //  - a name or value longer than 255 bytes keeps its first 255 bytes;
 //  - a field line without ":" leaves its slot an empty field, so a broken line never
 //    poses as a field;

@@ -28,14 +28,17 @@ SCORE_RESPONSE score_handle_request(SCORE_SERVER *server, const SCORE_HTTP_REQUE
   if (request.kind == SCORE_REQUEST_INSERT) {
     if (!score_rate_limit_allow(&server->rate_limit, http_request.address, now))
       return score_text_response(429, score_reply_error("too many requests"));
-    if (!score_store_insert(server->store, &request))
-      return score_text_response(503,
-                                 score_reply_error("the score could not be stored, try again later"));
+    if (!score_store_insert(server->store, &request)) {
+      const char *message = "the score could not be stored, try again later";
+      return score_text_response(503, score_reply_error(message));
+    }
     return score_text_response(200, score_reply_ack());
   }
   SCORE_ROW rows[KWNET_QUERY_LIMIT_MAX];
   int count = score_store_query(server->store, &request, rows);
-  if (count < 0)
-    return score_text_response(503, score_reply_error("the scores could not be read, try again later"));
+  if (count < 0) {
+    const char *message = "the scores could not be read, try again later";
+    return score_text_response(503, score_reply_error(message));
+  }
   return score_text_response(200, score_reply_rows(rows, count));
 }

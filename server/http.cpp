@@ -138,8 +138,10 @@ void send_reply(CONNECTION_PTR connection, SCORE_RESPONSE response, unsigned ver
   http::async_write(writing.stream, writing.reply,
                     [connection = std::move(connection)](beast::error_code error, size_t) mutable {
                       if (error) return;
-                      if (connection->reply.keep_alive()) return wait_for_request(std::move(connection));
-                      close_after_reply(std::move(connection));
+                      if (connection->reply.keep_alive())
+                        wait_for_request(std::move(connection));
+                      else
+                        close_after_reply(std::move(connection));
                     });
 }
 

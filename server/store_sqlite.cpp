@@ -50,8 +50,10 @@ void set_fault(sqlite3 *db, SCORE_STORE_FAULT *fault, const char *detail = nullp
   if (db && sqlite3_system_errno(db) != 0) system_error = sqlite3_system_errno(db);
   std::string cause = std::string("sqlite: ") + sqlite3_errstr(code);
   int primary = code & 0xff;
-  bool of_the_files = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
-  if (of_the_files && system_error != 0) cause += std::string(" (") + std::strerror(system_error) + ")";
+  bool of_the_files =
+      primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
+  if (of_the_files && system_error != 0)
+    cause += std::string(" (") + std::strerror(system_error) + ")";
   score_set_store_fault(fault, cause, detail ? detail : db ? sqlite3_errmsg(db) : "out of memory");
 }
 
@@ -101,7 +103,8 @@ bool create_schema(void *connection, SCORE_STORE_FAULT *fault) {
   sqlite3 *db = static_cast<SQLITE_CONNECTION *>(connection)->db;
   for (const char *sql : {"PRAGMA journal_mode=WAL", SCORE_SQL_CREATE_TABLE, SCORE_SQL_CREATE_INDEX}) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      set_fault(db, fault, (std::string("cannot create the score table: ") + sqlite3_errmsg(db)).c_str());
+      std::string detail = std::string("cannot create the score table: ") + sqlite3_errmsg(db);
+      set_fault(db, fault, detail.c_str());
       return false;
     }
   }

@@ -182,7 +182,8 @@ TEST_P(HeaderDeadlineTest, ConnectionIsClosedBeforeTheHeaderEnds) {
   RECEIVED received{"", false};
   size_t sent = 0;
   auto waited_from = CLOCK::now();
-  while (!received.closed && sent < header.size() && CLOCK::now() - waited_from < std::chrono::seconds(60)) {
+  while (!received.closed && sent < header.size() &&
+         CLOCK::now() - waited_from < std::chrono::seconds(60)) {
     if (GetParam().pause_ms > 0 && !send_all(fd, header.substr(sent++, 1))) break;
     received = receive_until_closed(fd, GetParam().pause_ms > 0 ? GetParam().pause_ms / 1000.0 : 1.0);
   }
@@ -231,7 +232,8 @@ std::string rows_reply(int rows) {
 
 std::string upload_target(const char *name, int score) {
   return std::string("/") + KWNET_INSERT_SCRIPT +
-         "?game=strumvale&version=0.1&mode=13&option=piped&name=" + name + "&score=" + std::to_string(score);
+         "?game=strumvale&version=0.1&mode=13&option=piped&name=" + name +
+         "&score=" + std::to_string(score);
 }
 
 const PIPELINE_CASE PIPELINE_CASES[] = {

@@ -51,7 +51,8 @@ class StoreFaultTest : public ::testing::Test {
     if (server.run.pid > 0) stop_score_server(&server, SIGTERM);
   }
 
-  void start(const std::string &location, const std::vector<std::string> &command = built_score_server()) {
+  void start(const std::string &location,
+             const std::vector<std::string> &command = built_score_server()) {
     ASSERT_TRUE(start_score_server(&server, {"--db", location, "--rate-limit", "0"}, command))
         << server.run.out << server.run.err;
   }
@@ -60,9 +61,9 @@ class StoreFaultTest : public ::testing::Test {
 
   // One upload to board number % BOARDS; long texts make the file grow fast.
   REPLY upload(const std::string &name, int number) {
-    std::string url = server.base_url + KWNET_INSERT_SCRIPT + "?game=strumvale&version=0.1&mode=13&option=" +
-                      board(number) + "&name=" + name + "&score=" + std::to_string(number) +
-                      "&extra=" + std::string(250, 'x');
+    std::string url = server.base_url + KWNET_INSERT_SCRIPT +
+                      "?game=strumvale&version=0.1&mode=13&option=" + board(number) + "&name=" +
+                      name + "&score=" + std::to_string(number) + "&extra=" + std::string(250, 'x');
     long status = 0;
     TEXT_PTR text(kwnet_get_raw_reply(url.c_str(), nullptr, &status));
     return {status, text ? text.get() : "(no reply)"};
@@ -120,7 +121,8 @@ TEST_F(StoreFaultTest, FileSizeLimitRefusesUploadsUntilItIsRaised) {
   expect_refused(refused);
   for (int more = 0; more < 3; more++) expect_refused(upload("late" + std::to_string(more), more));
   for (int number : acknowledged)
-    EXPECT_TRUE(on_board("p" + std::to_string(number), number)) << "acknowledged, not stored: " << number;
+    EXPECT_TRUE(on_board("p" + std::to_string(number), number))
+        << "acknowledged, not stored: " << number;
   EXPECT_EQ(count_of(log(), STARTS), 1) << log();
   EXPECT_EQ(count_of(log(), CLEARS), 0) << log();
 
@@ -140,7 +142,8 @@ TEST_F(StoreFaultTest, ReadOnlyDatabaseFileRefusesUploadsAndServesQueries) {
   std::vector<std::string> command = built_score_server();
   if (geteuid() == 0) {
     ASSERT_EQ(chown(home.path.c_str(), 65534, 65534), 0);
-    command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    command.insert(command.begin(),
+                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   }
   std::string file = home.path + "/scores.db";
   start("sqlite:" + file, command);
