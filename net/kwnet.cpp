@@ -3,7 +3,6 @@
 #include "net/kwnet.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -166,13 +165,13 @@ bool is_status_reply(std::string_view text) {
 
 // libcurl's write callback: appends to the reply buffer, growing it to the multiple of
 // 4096 just above the new size; 0 (which aborts the transfer) when that fails or the
-// reply would no longer count in an int.
+// reply would grow past KWNET_REPLY_MAX.
 size_t kwnet_internal_write_function(char *bytes, size_t item_size, size_t item_count,
                                      void *reply_buffer) {
   auto *reply = static_cast<REPLY_BUFFER *>(reply_buffer);
   size_t n = item_size * item_count;
   size_t size = static_cast<size_t>(reply->size);
-  if (n > static_cast<size_t>(INT_MAX) - REPLY_BUFFER_STEP - 1 - size) return 0;
+  if (n > static_cast<size_t>(KWNET_REPLY_MAX) - size) return 0;
   size_t capacity = (size + 1) / REPLY_BUFFER_STEP * REPLY_BUFFER_STEP + REPLY_BUFFER_STEP;
   if (size + 1 + n >= capacity) {
     size_t grown_capacity =
@@ -219,6 +218,10 @@ void kwnet_destroy_arguments(KWNET_ARGUMENTS *arguments) {
 }
 
 char *kwnet_get_raw_data(const char *url, const KWNET_ARGUMENTS *arguments) {
+  return kwnet_get_raw_reply(url, arguments, nullptr);
+}
+
+char *kwnet_get_raw_reply(const char *url, const KWNET_ARGUMENTS *arguments, long *status) {
   if (!url) return nullptr;
   REPLY_BUFFER reply{static_cast<char *>(std::calloc(REPLY_BUFFER_STEP, 1)), 0};
   if (!reply.data) return nullptr;
@@ -243,6 +246,7 @@ char *kwnet_get_raw_data(const char *url, const KWNET_ARGUMENTS *arguments) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(KWNET_TIMEOUT_SECONDS));
   CURLcode result = curl_easy_perform(curl);
+  if (result == CURLE_OK && status) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, status);
   curl_easy_cleanup(curl);
   if (result != CURLE_OK) {
     std::free(reply.data);

@@ -2,11 +2,12 @@
 // arguments, performs it with libcurl (10 seconds at most), and parses the score
 // server's line-oriented reply into entries of named fields. Blocking; no Allegro.
 //
-// Reply text, every line ending in CR LF: a header line, then blocks of field lines
-// (" name: value"), each block opened by an empty line, the last one closed by an empty
-// line; every entry gets as many field slots as the longest block has lines. "ack..." and
-// "Error..." are status replies without entries. A slot past a block's own lines is an
-// empty field: no name, no value (both ""), and no lookup ever matches it. Odd lines:
+// Reply text (at most KWNET_REPLY_MAX bytes), every line ending in CR LF: a header line,
+// then blocks of field lines (" name: value"), each block opened by an empty line, the
+// last one closed by an empty line; every entry gets as many field slots as the longest
+// block has lines. "ack..." and "Error..." are status replies without entries. A slot
+// past a block's own lines is an empty field: no name, no value (both ""), and no lookup
+// ever matches it. Odd lines:
 //  - a name or value longer than 255 bytes keeps its first 255 bytes;
 //  - a field line without ":" leaves its slot an empty field, so a broken line never
 //    poses as a field;
@@ -17,6 +18,10 @@
 constexpr int KWNET_MAX_ARGUMENTS = 256;
 constexpr int KWNET_FIELD_TEXT_SIZE = 256;  // work area of a reply name or value
 constexpr int KWNET_TIMEOUT_SECONDS = 10;   // a whole transfer, connecting included
+// The longest reply body taken: the largest reply the score protocol allows (100 rows
+// with names and extras of 255 bytes, about 55 kB) fits; a longer one is refused as it
+// arrives, never buffered, so a hostile server cannot make the client grow.
+constexpr int KWNET_REPLY_MAX = 64 * 1024;
 // Field slots a reply may ask for (entries times slots per entry): far beyond any board,
 // low enough that a hostile reply of a few kilobytes cannot make the client reserve
 // gigabytes of empty slots.
@@ -61,9 +66,13 @@ void kwnet_destroy_arguments(KWNET_ARGUMENTS *arguments);
 
 // Performs GET url?name=value&... (arguments may be null) and returns the reply body as
 // a terminated text that the caller frees with free(), or null on any failure: transfer
-// error, time-out after 10 seconds, memory, or a reply too large to count in an int.
-// A NUL byte in the body ends the text early.
+// error, time-out after 10 seconds, memory, or a body longer than KWNET_REPLY_MAX. The
+// body of an HTTP error status is returned like any other. A NUL byte in the body ends
+// the text early.
 char *kwnet_get_raw_data(const char *url, const KWNET_ARGUMENTS *arguments);
+// kwnet_get_raw_data that also stores the reply's HTTP status code (200, 503, ...) in
+// *status (left unchanged when it returns null).
+char *kwnet_get_raw_reply(const char *url, const KWNET_ARGUMENTS *arguments, long *status);
 // Parses a reply text (see the banner). Returns a new record, freed with
 // kwnet_destroy_data, or null for a null text, a data reply without any empty line,
 // a reply asking for more than KWNET_MAX_DATA_SLOTS slots, or memory exhaustion.

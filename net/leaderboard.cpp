@@ -124,9 +124,14 @@ int kwnet_upload_score(const char *url, const char *game, const char *version,
                kwnet_add_argument(arguments, KWNET_ARGUMENT_NAME, name) &&
                kwnet_add_argument(arguments, KWNET_ARGUMENT_SCORE, score_text) &&
                (!extra || kwnet_add_argument(arguments, KWNET_ARGUMENT_EXTRA, extra));
-  KWNET_DATA *data = built ? kwnet_get_data(url, arguments) : nullptr;
+  long status = 0;
+  char *text = built ? kwnet_get_raw_reply(url, arguments, &status) : nullptr;
   kwnet_destroy_arguments(arguments);
-  if (!data) return 0;
+  KWNET_DATA *data = kwnet_get_data_from_string(text);
+  std::free(text);
+  // A server that could not store the score says so with an error status or an "Error"
+  // reply (a full disk, a database gone): the score is not on the board.
+  bool stored = data && status < 400 && std::strncmp(data->header, "Error", 5) != 0;
   kwnet_destroy_data(data);
-  return 1;
+  return stored ? 1 : 0;
 }

@@ -46,8 +46,9 @@ void kwnet_clear_leaderboard(KWNET_LEADERBOARD *board);
 void kwnet_destroy_leaderboard(KWNET_LEADERBOARD *board);
 
 // Uploads one score ("%lu") to a board, with extra only when it is not null. Returns 1
-// when the server sent a reply that parses (an "Error: ..." reply counts), 0 when the
-// arguments cannot be built or no usable reply came.
+// when the server sent a reply that parses, 0 when the arguments cannot be built, no
+// usable reply came, or the server refused the score: an HTTP error status (400 and
+// above) or an "Error..." reply.
 int kwnet_upload_score(const char *url, const char *game, const char *version,
                        const char *mode, const char *option, const char *name,
                        unsigned long score, const char *extra);

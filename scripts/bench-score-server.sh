@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the score server's load program: top-ten queries and uploads a second
-# with p50 and p99 latency, SQLite and a throw-away PostgreSQL cluster, beside a bare
-# cpp-httplib floor. Arguments go to the program (e.g. --seconds 5 --clients 8).
+# with p50 and p99 latency, SQLite and a throw-away PostgreSQL cluster, beside bare
+# cpp-httplib and Boost.Beast floors. Arguments go to the program (e.g. --seconds 5
+# --clients 8; --held for slow and idle clients holding connections meanwhile).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

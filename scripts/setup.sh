@@ -10,7 +10,9 @@ packages=(
   libsoundtouch-dev
   fonts-comfortaa
   # the score server
-  libcpp-httplib-dev libsqlite3-dev libpq-dev
+  libboost-dev libsqlite3-dev libpq-dev
+  # its load program's floor
+  libcpp-httplib-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool pulseaudio sox python3 fretsonfire-songs-sectoid tesseract-ocr postgresql

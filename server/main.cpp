@@ -6,11 +6,25 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include "server/handler.h"
 #include "server/http.h"
 #include "server/options.h"
 #include "server/store.h"
+
+namespace {
+
+// Every connection holds a descriptor, and thousands may wait at once; the usual soft
+// limit of 1024 would refuse them long before memory runs short.
+void raise_descriptor_limit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   SCORE_OPTIONS options;
@@ -31,6 +45,10 @@ int main(int argc, char **argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit a write then fails (EFBIG): that upload is refused and the
+  // server goes on serving, instead of the whole process ending.
+  std::signal(SIGXFSZ, SIG_IGN);
+  raise_descriptor_limit();
 
   char store_error[SCORE_STORE_ERROR_SIZE] = "";
   SCORE_STORE *store = score_open_store(options.db.c_str(), store_error);
@@ -42,7 +60,9 @@ int main(int argc, char **argv) {
   server.store = store;
   server.prefix = options.prefix;
   server.rate_limit.per_minute = options.rate_limit;
-  SCORE_HTTP *http = score_create_http(&server, options.threads);
+  SCORE_HTTP_SETTINGS settings{options.threads, options.header_timeout,
+                               options.keep_alive_timeout};
+  SCORE_HTTP *http = score_create_http(&server, &settings);
   int port = http ? score_bind_http(http, options.host, options.port) : -1;
   if (port < 0) {
     std::fprintf(stderr, "strumvale-score-server: cannot listen on %s:%d\n", options.host.c_str(),

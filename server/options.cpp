@@ -19,7 +19,12 @@ const char *const SCORE_USAGE =
     "                     network interface)\n"
     "  --port N           port to listen on (default 8080; 0 picks a free one)\n"
     "  --prefix PATH      path below which the scripts are served (default /)\n"
-    "  --threads N        worker threads, 1 to 1024 (default 16)\n"
+    "  --threads N        worker threads for storage calls, 1 to 1024 (default 16)\n"
+    "  --header-timeout S seconds a client has to send a whole request, 1 to 3600\n"
+    "                     (default 10); then its connection is closed\n"
+    "  --keep-alive-timeout S\n"
+    "                     seconds an idle kept-alive connection is kept open, 1 to 3600\n"
+    "                     (default 5)\n"
     "  --rate-limit N     uploads a minute per client address (default 30; 0 for no\n"
     "                     limit, e.g. behind a load balancer that limits instead)\n"
     "  --help             show this text\n"
@@ -58,7 +63,8 @@ bool score_parse_options(int argc, char **argv, SCORE_OPTIONS *options, std::str
     }
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
     bool known = option == "--db" || option == "--host" || option == "--port" ||
-                 option == "--prefix" || option == "--threads" || option == "--rate-limit";
+                 option == "--prefix" || option == "--threads" || option == "--rate-limit" ||
+                 option == "--header-timeout" || option == "--keep-alive-timeout";
     if (!known) {
       *error = "unknown option " + option;
       return false;
@@ -79,6 +85,10 @@ bool score_parse_options(int argc, char **argv, SCORE_OPTIONS *options, std::str
       good = normalise_prefix(value, &options->prefix);
     else if (option == "--threads")
       good = read_int(value, 1, 1024, &options->threads);
+    else if (option == "--header-timeout")
+      good = read_int(value, 1, 3600, &options->header_timeout);
+    else if (option == "--keep-alive-timeout")
+      good = read_int(value, 1, 3600, &options->keep_alive_timeout);
     else
       good = read_int(value, 0, INT_MAX / 2, &options->rate_limit);
     if (!good) {

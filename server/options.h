@@ -8,6 +8,8 @@ struct SCORE_OPTIONS {
   int port = 8080;
   std::string prefix = "/";  // normalised to begin and end with "/"
   int threads = 16;
+  int header_timeout = 10;     // seconds for a whole request
+  int keep_alive_timeout = 5;  // seconds an idle kept-alive connection is kept
   int rate_limit = 30;       // uploads a minute per address; 0: none
   bool help = false;
 };

@@ -1,9 +1,10 @@
-// Score storage: back end choice by scheme and the connection pool.
+// Score storage: back end choice by scheme, the connection pool, and the log of faults.
 #include "server/store.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "server/store_postgresql.h"
 #include "server/store_sqlite.h"
@@ -20,23 +21,16 @@ const SCORE_STORE_DRIVER *driver_for(const char *location) {
   return nullptr;
 }
 
-void *take_connection(SCORE_STORE *store) {
-  {
-    std::lock_guard<std::mutex> hold(store->lock);
-    if (!store->idle.empty()) {
-      void *connection = store->idle.back();
-      store->idle.pop_back();
-      return connection;
-    }
-  }
-  char error[SCORE_STORE_ERROR_SIZE] = "";
-  void *connection = store->driver->connect(store->location.c_str(), error);
-  if (!connection) std::fprintf(stderr, "strumvale-score-server: %s\n", error);
+void *take_idle(SCORE_STORE *store) {
+  std::lock_guard<std::mutex> hold(store->lock);
+  if (store->idle.empty()) return nullptr;
+  void *connection = store->idle.back();
+  store->idle.pop_back();
   return connection;
 }
 
 // A connection goes back to the pool after a success; after a failure it may be broken
-// (a restarted database), so it is closed and the next call makes a fresh one.
+// (a restarted database, a file opened read-only), so it is closed.
 void give_back(SCORE_STORE *store, void *connection, bool worked) {
   if (!worked) {
     store->driver->disconnect(connection);
@@ -46,20 +40,55 @@ void give_back(SCORE_STORE *store, void *connection, bool worked) {
   store->idle.push_back(connection);
 }
 
-// Runs operation on a pooled connection; after a failure once more on a fresh one.
-template <typename OPERATION>
-bool with_connection(SCORE_STORE *store, OPERATION operation) {
-  for (int attempt = 0; attempt < 2; attempt++) {
-    void *connection = take_connection(store);
-    if (!connection) return false;
-    bool worked = operation(connection);
-    give_back(store, connection, worked);
-    if (worked) return true;
+// The log says when a fault starts and when it clears. A fault that failed an upload is
+// cleared by a stored upload only: while a full disk refuses uploads, queries still work.
+void note_success(SCORE_STORE *store, bool upload) {
+  std::lock_guard<std::mutex> hold(store->lock);
+  if (store->fault.empty() || (store->fault_fails_uploads && !upload)) return;
+  std::fprintf(stderr, "strumvale-score-server: storage works again (it failed: %s)\n",
+               store->fault.c_str());
+  store->fault.clear();
+}
+
+void note_failure(SCORE_STORE *store, bool upload, const SCORE_STORE_FAULT &fault) {
+  std::lock_guard<std::mutex> hold(store->lock);
+  if (store->fault != fault.cause) {
+    std::fprintf(stderr, "strumvale-score-server: storage fails (%s): %s\n", fault.cause,
+                 fault.detail);
+    store->fault = fault.cause;
+    store->fault_fails_uploads = false;
   }
+  store->fault_fails_uploads = store->fault_fails_uploads || upload;
+}
+
+// Runs operation on a pooled connection and, when that fails, once more on a fresh one.
+template <typename OPERATION>
+bool with_connection(SCORE_STORE *store, bool upload, OPERATION operation) {
+  SCORE_STORE_FAULT fault{};
+  for (int attempt = 0; attempt < 2; attempt++) {
+    void *connection = attempt == 0 ? take_idle(store) : nullptr;
+    if (!connection) connection = store->driver->connect(store->location.c_str(), &fault);
+    if (!connection) break;
+    bool worked = operation(connection, &fault);
+    give_back(store, connection, worked);
+    if (worked) {
+      note_success(store, upload);
+      return true;
+    }
+  }
+  note_failure(store, upload, fault);
   return false;
 }
 
 }  // namespace
+
+void score_set_store_fault(SCORE_STORE_FAULT *fault, const std::string &cause, const char *detail) {
+  std::string_view line(detail ? detail : "");
+  line = line.substr(0, line.find('\n'));
+  std::snprintf(fault->cause, sizeof fault->cause, "%s", cause.c_str());
+  std::snprintf(fault->detail, sizeof fault->detail, "%.*s", static_cast<int>(line.size()),
+                line.data());
+}
 
 SCORE_STORE *score_open_store(const char *location, char *error) {
   const SCORE_STORE_DRIVER *driver = location ? driver_for(location) : nullptr;
@@ -76,8 +105,10 @@ SCORE_STORE *score_open_store(const char *location, char *error) {
   }
   store->driver = driver;
   store->location = location;
-  void *first = driver->connect(location, error);
-  if (!first || !driver->create_schema(first, error)) {
+  SCORE_STORE_FAULT fault{};
+  void *first = driver->connect(location, &fault);
+  if (!first || !driver->create_schema(first, &fault)) {
+    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "%s", fault.detail);
     if (first) driver->disconnect(first);
     delete store;
     return nullptr;
@@ -87,15 +118,15 @@ SCORE_STORE *score_open_store(const char *location, char *error) {
 }
 
 bool score_store_insert(SCORE_STORE *store, const SCORE_REQUEST *request) {
-  return with_connection(store, [&](void *connection) {
-    return store->driver->insert(connection, request);
+  return with_connection(store, true, [&](void *connection, SCORE_STORE_FAULT *fault) {
+    return store->driver->insert(connection, request, fault);
   });
 }
 
 int score_store_query(SCORE_STORE *store, const SCORE_REQUEST *request, SCORE_ROW *rows) {
   int count = -1;
-  with_connection(store, [&](void *connection) {
-    count = store->driver->query(connection, request, rows);
+  with_connection(store, false, [&](void *connection, SCORE_STORE_FAULT *fault) {
+    count = store->driver->query(connection, request, rows, fault);
     return count >= 0;
   });
   return count;

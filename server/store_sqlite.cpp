@@ -2,12 +2,16 @@
 // other (busy timeout) instead of failing.
 #include "server/store_sqlite.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kwf/utf8.h"  // kwf_utf8_copy
 #include "server/store_sql.h"
@@ -36,25 +40,58 @@ void disconnect(void *connection) {
   delete sqlite;
 }
 
-void *connect(const char *location, char *error) {
+// The cause of the last failure on db: SQLite's words for the result code and, for a
+// failure to open, read or write the files, what the system said: a full disk and a
+// file-size limit both fail a write, with ENOSPC or EFBIG. SQLite does not always keep
+// that number, so errno is read first thing after the failed call.
+void set_fault(sqlite3 *db, SCORE_STORE_FAULT *fault, const char *detail = nullptr) {
+  int system_error = errno;
+  int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+  if (db && sqlite3_system_errno(db) != 0) system_error = sqlite3_system_errno(db);
+  std::string cause = std::string("sqlite: ") + sqlite3_errstr(code);
+  int primary = code & 0xff;
+  bool of_the_files =
+      primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
+  if (of_the_files && system_error != 0)
+    cause += std::string(" (") + std::strerror(system_error) + ")";
+  score_set_store_fault(fault, cause, detail ? detail : db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+// SQLite makes the files beside the database (the write-ahead log and its shared-memory
+// index) with the database file's permissions. Made while the file was read-only, they
+// would stay read-only once it is writable again, and keep every connection read-only:
+// they follow the database file's permissions again.
+void follow_database_permissions(const char *path) {
+  struct stat database{};
+  if (stat(path, &database) != 0 || access(path, W_OK) != 0) return;
+  for (const char *ending : {"-wal", "-shm"}) {
+    std::string beside = std::string(path) + ending;
+    if (access(beside.c_str(), F_OK) == 0 && access(beside.c_str(), W_OK) != 0)
+      chmod(beside.c_str(), database.st_mode & 0777);
+  }
+}
+
+void *connect(const char *location, SCORE_STORE_FAULT *fault) {
   const char *path = location + std::strlen(score_sqlite_driver.scheme);
   if (!path[0]) {
-    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "sqlite: needs a file path (sqlite:PATH)");
+    score_set_store_fault(fault, "sqlite: no file", "sqlite: needs a file path (sqlite:PATH)");
     return nullptr;
   }
   auto *sqlite = new (std::nothrow) SQLITE_CONNECTION{};
   if (!sqlite) {
-    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "out of memory");
+    score_set_store_fault(fault, "out of memory", "out of memory");
     return nullptr;
   }
+  follow_database_permissions(path);
   int opened = sqlite3_open_v2(path, &sqlite->db,
                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                nullptr);
   // An acknowledged upload must survive a power cut, not only a crash.
   if (opened != SQLITE_OK ||
       sqlite3_exec(sqlite->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    std::snprintf(error, SCORE_STORE_ERROR_SIZE, "cannot open %s: %s", path,
-                  sqlite->db ? sqlite3_errmsg(sqlite->db) : "out of memory");
+    std::string detail = std::string("cannot open ") + path + ": " +
+                         (sqlite->db ? sqlite3_errmsg(sqlite->db) : "out of memory");
+    set_fault(sqlite->db, fault, detail.c_str());
     disconnect(sqlite);
     return nullptr;
   }
@@ -62,12 +99,12 @@ void *connect(const char *location, char *error) {
   return sqlite;
 }
 
-bool create_schema(void *connection, char *error) {
+bool create_schema(void *connection, SCORE_STORE_FAULT *fault) {
   sqlite3 *db = static_cast<SQLITE_CONNECTION *>(connection)->db;
   for (const char *sql : {"PRAGMA journal_mode=WAL", SCORE_SQL_CREATE_TABLE, SCORE_SQL_CREATE_INDEX}) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      std::snprintf(error, SCORE_STORE_ERROR_SIZE, "cannot create the score table: %s",
-                    sqlite3_errmsg(db));
+      std::string detail = std::string("cannot create the score table: ") + sqlite3_errmsg(db);
+      set_fault(db, fault, detail.c_str());
       return false;
     }
   }
@@ -75,10 +112,11 @@ bool create_schema(void *connection, char *error) {
 }
 
 // The statement, prepared on first use; null on failure.
-sqlite3_stmt *statement(SQLITE_CONNECTION *sqlite, sqlite3_stmt **slot, const char *sql) {
+sqlite3_stmt *statement(SQLITE_CONNECTION *sqlite, sqlite3_stmt **slot, const char *sql,
+                        SCORE_STORE_FAULT *fault) {
   if (!*slot && sqlite3_prepare_v3(sqlite->db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot,
                                    nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "strumvale-score-server: sqlite: %s\n", sqlite3_errmsg(sqlite->db));
+    set_fault(sqlite->db, fault);
     return nullptr;
   }
   return *slot;
@@ -98,9 +136,9 @@ void copy_column(sqlite3_stmt *stmt, int column, char *destination) {
   kwf_utf8_copy(destination, KWNET_SCORE_TEXT_SIZE, reinterpret_cast<const char *>(text));
 }
 
-bool insert(void *connection, const SCORE_REQUEST *request) {
+bool insert(void *connection, const SCORE_REQUEST *request, SCORE_STORE_FAULT *fault) {
   auto *sqlite = static_cast<SQLITE_CONNECTION *>(connection);
-  sqlite3_stmt *stmt = statement(sqlite, &sqlite->insert, SCORE_SQL_INSERT);
+  sqlite3_stmt *stmt = statement(sqlite, &sqlite->insert, SCORE_SQL_INSERT, fault);
   if (!stmt) return false;
   std::lock_guard<std::mutex> hold(write_lock);
   bool done = bind_board(stmt, request->board) &&
@@ -108,21 +146,25 @@ bool insert(void *connection, const SCORE_REQUEST *request) {
               sqlite3_bind_int64(stmt, 6, static_cast<sqlite3_int64>(request->score)) == SQLITE_OK &&
               sqlite3_bind_text(stmt, 7, request->extra, -1, SQLITE_STATIC) == SQLITE_OK &&
               sqlite3_step(stmt) == SQLITE_DONE;
-  if (!done) std::fprintf(stderr, "strumvale-score-server: sqlite: %s\n", sqlite3_errmsg(sqlite->db));
+  if (!done) set_fault(sqlite->db, fault);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return done;
 }
 
-int query(void *connection, const SCORE_REQUEST *request, SCORE_ROW *rows) {
+int query(void *connection, const SCORE_REQUEST *request, SCORE_ROW *rows,
+          SCORE_STORE_FAULT *fault) {
   auto *sqlite = static_cast<SQLITE_CONNECTION *>(connection);
   int direction = request->ascend ? 1 : 0;
   sqlite3_stmt *stmt =
       statement(sqlite, &sqlite->query[direction],
-                request->ascend ? SCORE_SQL_QUERY_ASCENDING : SCORE_SQL_QUERY_DESCENDING);
-  if (!stmt || !bind_board(stmt, request->board) ||
-      sqlite3_bind_int(stmt, 5, request->limit) != SQLITE_OK)
+                request->ascend ? SCORE_SQL_QUERY_ASCENDING : SCORE_SQL_QUERY_DESCENDING, fault);
+  if (!stmt) return -1;
+  if (!bind_board(stmt, request->board) || sqlite3_bind_int(stmt, 5, request->limit) != SQLITE_OK) {
+    set_fault(sqlite->db, fault);
+    sqlite3_clear_bindings(stmt);
     return -1;
+  }
   int count = 0, step = SQLITE_ROW;
   while (count < request->limit && count < KWNET_QUERY_LIMIT_MAX &&
          (step = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -133,7 +175,7 @@ int query(void *connection, const SCORE_REQUEST *request, SCORE_ROW *rows) {
     count++;
   }
   bool failed = step != SQLITE_ROW && step != SQLITE_DONE;
-  if (failed) std::fprintf(stderr, "strumvale-score-server: sqlite: %s\n", sqlite3_errmsg(sqlite->db));
+  if (failed) set_fault(sqlite->db, fault);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return failed ? -1 : count;

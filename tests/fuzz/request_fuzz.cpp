@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include <unistd.h>
 
@@ -45,8 +44,9 @@ SCORE_SERVER *fuzz_server() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SCORE_SERVER *server = fuzz_server();
   if (!server) std::abort();
-  std::string_view target(reinterpret_cast<const char *>(data), size);
-  SCORE_RESPONSE response = score_handle_request(server, target, "127.0.0.1", 0.0);
+  SCORE_HTTP_REQUEST request{"GET", std::string(reinterpret_cast<const char *>(data), size), "",
+                             "", "127.0.0.1"};
+  SCORE_RESPONSE response = score_handle_request(server, request, 0.0);
   switch (response.status) {
     case 200:
     case 400:

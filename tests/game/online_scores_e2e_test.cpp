@@ -21,6 +21,7 @@
 #include "tests/support/kwf_session.h"
 #include "tests/support/private_x_display.h"
 #include "tests/support/score_server_process.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_services.h"
 #include "tests/support/test_song.h"
@@ -159,6 +160,22 @@ TEST_F(OnlineScoresTest, WithTheServerGoneTheGameSaysSoAndShowsNoBoard) {
   std::string shot = screenshot_path("online-scores-no-server.png");
   ASSERT_TRUE(save_x11_window_png(window, shot));
   EXPECT_EQ(screen_text(shot).find("Global Top Scores"), std::string::npos);
+  EXPECT_TRUE(close_game_window(game, window));
+}
+
+// Regression: a server that could not store the score (503, "Error: ...", as on a full
+// disk) got no word from the game, as if the score were on the board.
+TEST_F(OnlineScoresTest, ARefusedUploadIsAFailedUpload) {
+  SCRIPTED_HTTP_SERVER refusing({http_reply("Error: the score could not be stored, try again later", 503)});
+  use_server(refusing.url("/"));
+  unsigned long window = play_a_few_notes();
+  ASSERT_NE(window, 0u);
+  ASSERT_GT(printed_score(), 0);
+  std::string out = read_test_file(game.out_path);
+  EXPECT_NE(out.find("failed to upload score"), std::string::npos) << out;
+  std::vector<std::string> requests = refusing.request_lines();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_NE(requests[0].find(KWNET_INSERT_SCRIPT), std::string::npos) << requests[0];
   EXPECT_TRUE(close_game_window(game, window));
 }
 

@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReplyBufferTest,
                                            BODY_CASE{"TwoStepsLessOne", 8191, 0},
                                            BODY_CASE{"ByteByByteAcrossAStep", 4200, 1},
                                            BODY_CASE{"OddPiecesAcrossSteps", 20000, 4093},
-                                           BODY_CASE{"Megabyte", 1 << 20, 65536}),
+                                           BODY_CASE{"LongestTaken", KWNET_REPLY_MAX, 4093}),
                          CASE_NAME());
 
 TEST_F(TransferTest, HttpErrorStatusStillDeliversTheServersWords) {
@@ -324,6 +324,14 @@ TEST_P(OddReplyTest, GivesNull) {
 
 std::string head_without_length() { return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"; }
 
+// A valid board reply padded with one more row, to one byte past the cap.
+std::string board_one_byte_too_long() {
+  std::string body = "leaderboard\r\n\r\n name: ann\r\n score: 1\r\n extra: ";
+  std::string end = "\r\n\r\n";
+  body += std::string(KWNET_REPLY_MAX + 1 - body.size() - end.size(), 'x') + end;
+  return body;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Replies, OddReplyTest,
     ::testing::Values(
@@ -333,8 +341,28 @@ INSTANTIATE_TEST_SUITE_P(
         ODD_CASE{"BinaryGarbage", {http_reply(std::string("\x89PNG\x1a\x00\xff\xfe", 8))}},
         ODD_CASE{"NotHttpAtAll", {"SSH-2.0-OpenSSH_9.2\r\n"}},
         ODD_CASE{"NeverEnds", {head_without_length() + "h\r\n", 65536, 10, true}},
-        ODD_CASE{"AcceptsAndNeverAnswers", {"", 0, 0, false, true}}),
+        ODD_CASE{"AcceptsAndNeverAnswers", {"", 0, 0, false, true}},
+        // A whole reply, one byte a second: it would take a minute and a half.
+        ODD_CASE{"DripsAByteASecond", {http_reply("ack"), 1, 1000}},
+        // Regression: every reply byte was kept (up to 2 GB), so a server answering
+        // without end grew the game by gigabytes. A reply past the cap is refused,
+        // whatever it says of its length.
+        ODD_CASE{"OneByteTooLong", {http_reply(board_one_byte_too_long()), 4093}},
+        ODD_CASE{"EndlessBoard", {head_without_length() + "h\r\n\r\n", 65536, 0, true}},
+        ODD_CASE{"StatesTwoGigabytes",
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n", 65536, 0, true}}),
     CASE_NAME());
+
+TEST_F(TransferTest, ReplyStatusComesWithTheBody) {
+  for (int status : {200, 404, 503}) {
+    SCRIPTED_HTTP_SERVER server({http_reply("Error: busy", status)});
+    long got = 0;
+    TEXT_PTR text(kwnet_get_raw_reply(server.url(QUERY_PATH).c_str(), nullptr, &got));
+    ASSERT_NE(text, nullptr) << status;
+    EXPECT_STREQ(text.get(), "Error: busy");
+    EXPECT_EQ(got, status);
+  }
+}
 
 // Built in the test, not in the table: the table is made whenever the program starts.
 TEST_F(TransferTest, HundredMegabyteReplyWithoutEmptyLineGivesNull) {

@@ -253,19 +253,39 @@ INSTANTIATE_TEST_SUITE_P(
                                   "4000000000"}),
     CASE_NAME());
 
-TEST_F(LeaderboardTest, UploadCountsAnyParsedReplyAndNothingElse) {
-  struct {
-    std::string reply;
-    int result;
-  } cases[] = {{"ack", 1}, {"Error: too many requests", 1}, {"h\r\n\r\n", 1},
-               {"garbage without lines", 0}};
-  for (const auto &c : cases) {
-    SCRIPTED_HTTP_SERVER server({http_reply(c.reply)});
-    EXPECT_EQ(kwnet_upload_score(server.url("/i.php").c_str(), "g", "v", "m", "o", "n", 1,
-                                 nullptr),
-              c.result)
-        << c.reply;
-  }
+// An upload succeeds when the server took the score. Regression: a refusal ("Error: ...",
+// an error status, as on a full disk) counted as sent, so the game said nothing.
+struct UPLOAD_REPLY_CASE {
+  const char *name;
+  std::string reply;
+  int status;
+  int result;
+};
+void PrintTo(const UPLOAD_REPLY_CASE &c, std::ostream *out) { *out << c.name; }
+
+class UploadReplyTest : public LeaderboardTest,
+                        public ::testing::WithParamInterface<UPLOAD_REPLY_CASE> {};
+
+TEST_P(UploadReplyTest, CountsOnlyAReplyThatTookTheScore) {
+  SCRIPTED_HTTP_SERVER server({http_reply(GetParam().reply, GetParam().status)});
+  EXPECT_EQ(kwnet_upload_score(server.url("/i.php").c_str(), "g", "v", "m", "o", "n", 1, nullptr),
+            GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, UploadReplyTest,
+    ::testing::Values(UPLOAD_REPLY_CASE{"Ack", "ack", 200, 1},
+                      UPLOAD_REPLY_CASE{"DataReply", "h\r\n\r\n", 200, 1},
+                      UPLOAD_REPLY_CASE{"ErrorReply", "Error: too many requests", 429, 0},
+                      UPLOAD_REPLY_CASE{"ErrorReplyWithOk", "Error: not stored", 200, 0},
+                      UPLOAD_REPLY_CASE{"BareError", "Error", 200, 0},
+                      UPLOAD_REPLY_CASE{"StoreFailed", "Error: the score could not be stored", 503, 0},
+                      UPLOAD_REPLY_CASE{"AckWithServerError", "ack", 503, 0},
+                      UPLOAD_REPLY_CASE{"AckWithNotFound", "ack", 404, 0},
+                      UPLOAD_REPLY_CASE{"Garbage", "garbage without lines", 200, 0}),
+    CASE_NAME());
+
+TEST_F(LeaderboardTest, UploadWithoutAServerOrArgumentsFails) {
   EXPECT_EQ(kwnet_upload_score("http://127.0.0.1:1/i.php", "g", "v", "m", "o", "n", 1, nullptr),
             0);
   EXPECT_EQ(kwnet_upload_score("http://127.0.0.1:1/i.php", "g", "v", "m", "o", nullptr, 1,

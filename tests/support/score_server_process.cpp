@@ -5,9 +5,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <curl/curl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "net/score_protocol.h"
@@ -23,12 +25,77 @@ std::string unique_test_game(const std::string &stem) {
          "-" + std::to_string(counter++);
 }
 
+// Runs one of PostgreSQL's programs, as the cluster's owner; false with its output in error.
+bool run_postgresql_tool(const TEST_POSTGRESQL_CLUSTER &cluster, const std::string &tool,
+                         const std::vector<std::string> &args, std::string *error) {
+  std::string program = cluster.bin + "/" + tool;
+  std::vector<std::string> all = args;
+  if (geteuid() == 0) {
+    all.insert(all.begin(), {"-u", "postgres", "--", program});
+    program = "/usr/sbin/runuser";
+  }
+  PROGRAM_RUN run = run_program(program, all, 120);
+  if (run.exit_code == 0) return true;
+  *error = tool + " failed: " + run.out + run.err;
+  return false;
+}
+
 }  // namespace
 
-bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::string> &args) {
-  std::vector<std::string> all = args;
+bool create_test_postgresql(TEST_POSTGRESQL_CLUSTER *cluster, std::string *error) {
+  const char *bin = std::getenv("STRUMVALE_POSTGRESQL_BIN");
+  if (bin && bin[0]) {
+    cluster->bin = bin;
+  } else {
+    PROGRAM_RUN config = run_program("/usr/bin/pg_config", {"--bindir"}, 30);
+    cluster->bin = config.out.substr(0, config.out.find('\n'));
+  }
+  if (geteuid() == 0) {
+    const passwd *owner = getpwnam("postgres");
+    if (!owner || chown(cluster->folder.path.c_str(), owner->pw_uid, owner->pw_gid) != 0) {
+      *error = "no \"postgres\" user to run PostgreSQL as";
+      return false;
+    }
+  }
+  cluster->location = "postgresql://strumvale@/postgres?host=" + cluster->folder.path + "&port=5432";
+  return run_postgresql_tool(*cluster, "initdb",
+                             {"-D", cluster->folder.path + "/data", "-A", "trust", "-U",
+                              "strumvale", "--encoding=UTF8", "--locale=C"},
+                             error) &&
+         start_test_postgresql(cluster, error);
+}
+
+bool start_test_postgresql(TEST_POSTGRESQL_CLUSTER *cluster, std::string *error) {
+  cluster->running = run_postgresql_tool(
+      *cluster, "pg_ctl",
+      {"-D", cluster->folder.path + "/data", "-l", cluster->folder.path + "/log", "-w", "-o",
+       "-k " + cluster->folder.path + " -p 5432 -c listen_addresses=''", "start"},
+      error);
+  return cluster->running;
+}
+
+bool stop_test_postgresql(TEST_POSTGRESQL_CLUSTER *cluster, std::string *error) {
+  bool stopped = run_postgresql_tool(
+      *cluster, "pg_ctl", {"-D", cluster->folder.path + "/data", "-m", "fast", "-w", "stop"}, error);
+  cluster->running = cluster->running && !stopped;
+  return stopped;
+}
+
+TEST_POSTGRESQL_CLUSTER::~TEST_POSTGRESQL_CLUSTER() {
+  std::string ignored;
+  if (running) stop_test_postgresql(this, &ignored);
+}
+
+std::vector<std::string> built_score_server(void) {
+  return {built_program("strumvale-score-server")};
+}
+
+bool start_score_server(SCORE_SERVER_PROCESS *server, const std::vector<std::string> &args,
+                        const std::vector<std::string> &command) {
+  std::vector<std::string> all(command.begin() + 1, command.end());
+  all.insert(all.end(), args.begin(), args.end());
   all.insert(all.end(), {"--host", "127.0.0.1", "--port", "0"});
-  server->run = start_program(built_program("strumvale-score-server"), all);
+  server->run = start_program(command.front(), all);
   if (server->run.pid <= 0) return false;
   const std::string said = "listening on http://127.0.0.1:";
   for (int waited = 0; waited < 3000; waited++) {
